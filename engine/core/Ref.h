@@ -1,0 +1,42 @@
+// Ref<T>: a weak handle to a scene object or component. It reads as empty once its target has
+// been destroyed, so a field can hold it across frames safely.
+#pragma once
+
+#include <memory>
+#include <type_traits>
+
+#include "engine/core/Object.h"
+
+namespace Engine {
+
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* target) : ptr_(target) {
+        if (target) life_ = static_cast<const Object*>(target)->Life();
+    }
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(const Ref<U>& other) : Ref(other.get()) {}
+
+    T* get() const { return (life_ && life_->alive) ? ptr_ : nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    // True when the handle was never set (as against set to something since destroyed).
+    bool IsUnset() const { return !life_; }
+
+    friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+    friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+
+private:
+    T* ptr_ = nullptr;
+    std::shared_ptr<const LifeFlag> life_;
+};
+
+// True when the object exists and has not been freed.
+inline bool IsAlive(const Object* object) { return object && object->Life()->alive; }
+
+}  // namespace Engine

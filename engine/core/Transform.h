@@ -1,0 +1,57 @@
+// Transform: position, rotation and scale of an object relative to its parent.
+// Every GameObject has exactly one, as its first component.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace Engine {
+
+class Transform : public Component {
+public:
+    Vector3 localPosition{0, 0, 0};
+    Quaternion localRotation{1, 0, 0, 0};
+    Vector3 localScale{1, 1, 1};
+
+    Transform* parent() const;
+    std::size_t childCount() const;
+    Transform* GetChild(std::size_t index) const;
+
+    Matrix4 LocalMatrix() const;
+    Matrix4 LocalToWorldMatrix() const;
+    Matrix4 WorldToLocalMatrix() const;
+
+    Vector3 position() const;  // world
+    void SetPosition(Vector3 world);
+    Quaternion rotation() const;  // world
+    void SetRotation(Quaternion world);
+    Vector3 lossyScale() const;
+    Vector3 localEulerAngles() const { return ToEulerDegrees(localRotation); }
+    void SetLocalEulerAngles(Vector3 degrees) { localRotation = EulerDegrees(degrees); }
+
+    Vector3 forward() const;  // world -Z of this transform
+    Vector3 right() const;    // world +X
+    Vector3 up() const;       // world +Y
+
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    Vector3 TransformDirection(Vector3 local) const;
+    void Translate(Vector3 delta) { localPosition += delta; }
+    void Rotate(Vector3 eulerDegrees);  // about local axes
+};
+
+// The layout rectangle of a user-interface object. The ui module computes rectangles from it.
+class RectTransform : public Transform {
+public:
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 anchoredPosition{0, 0};  // pivot offset from the anchor reference point
+    Vector2 sizeDelta{100, 100};     // size beyond the anchored span
+
+    // The rectangle in the parent rectangle's space, for a parent of the given size, with the
+    // origin at the parent's bottom-left corner (y up).
+    Rect RectInParent(Vector2 parentSize) const;
+};
+
+}  // namespace Engine

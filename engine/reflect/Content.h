@@ -1,0 +1,66 @@
+// Content: scenes, templates and data assets read from JSON files under the content roots.
+//
+// Scene file (content/scenes/Name.json):
+//   { "objects": [ OBJECT, ... ] }
+// OBJECT:
+//   { "name": "Canvas", "tag": "Untagged", "active": true,
+//     "transform": { "position": [x,y,z], "rotation": [ex,ey,ez], "scale": [x,y,z] },
+//     or "rect": { "anchorMin": [x,y], "anchorMax": [x,y], "pivot": [x,y],
+//                  "position": [x,y], "size": [w,h], "rotation": [ex,ey,ez], "scale": [x,y,z] },
+//     "components": [ { "type": "Image", "enabled": true, <field>: <value>, ... } ],
+//     "children": [ OBJECT, ... ] }
+// Template file (content/templates/name.json): { "object": OBJECT }
+// Data asset file (content/<path>.json):       { "type": "Currency", <field>: <value>, ... }
+// Comments are allowed. References inside a document use object paths ("Canvas/Panel/Button").
+// Loading validates everything and stops at the first error with a ContentError that names the
+// file, the object path and the field.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/reflect/Asset.h"
+#include "engine/reflect/Fields.h"
+
+namespace Engine {
+
+class Runtime;
+class Scene;
+class GameObject;
+
+namespace Content {
+
+// Folders searched for content paths, in order. The default is the game's content folder.
+void SetRoots(std::vector<std::string> roots);
+void AddRoot(const std::string& root);
+const std::vector<std::string>& Roots();
+// Full file path of a content path ("scenes/Core.json"), or empty when no root has it.
+std::string Resolve(const std::string& contentPath);
+
+// Parses a JSON file with comments; errors name the file and the position.
+Json ReadJsonFile(const std::string& filePath);
+
+// Makes the runtime load scenes from content: by name ("Core": scenes/Core.json, found in any
+// folder under scenes/) or by content path ("scenes/Core.json").
+void Install(Runtime& runtime);
+// Builds the objects of a scene file into `scene`, dormant (no hook runs); throws ContentError.
+void LoadSceneFile(Scene& scene, const std::string& filePath);
+// Loads a template into the runtime's template scene once per path; returns its root.
+GameObject* LoadTemplate(const std::string& contentPath);
+// Loads a data asset (cached per runtime) and checks its type.
+std::shared_ptr<Asset> LoadAsset(const std::string& contentPath);
+template <class T>
+std::shared_ptr<T> Load(const std::string& contentPath) {
+    auto asset = std::dynamic_pointer_cast<T>(LoadAsset(contentPath));
+    return asset;
+}
+// Custom loaders for non-JSON assets by file extension (".png", ".wav").
+using AssetFileLoader = std::function<std::shared_ptr<Asset>(const std::string& filePath)>;
+void RegisterFileLoader(const std::string& extension, AssetFileLoader loader);
+
+// Reads one object tree from JSON under `parent` (or at the scene root) without waking it.
+GameObject* BuildObject(Scene& scene, GameObject* parent, const Json& object, ReadContext& ctx);
+
+}  // namespace Content
+}  // namespace Engine

@@ -1,0 +1,78 @@
+// Routine: a C++20 coroutine that implements Enumerator.
+//
+//   Engine::Routine Blink() {
+//       co_yield nullptr;                          // resume next frame
+//       co_yield std::make_shared<SomeWait>(...);  // resume once the wait has ended
+//   }
+//
+// Write routines as member or free functions taking their parameters by value; a capturing
+// lambda coroutine would outlive its captures. An exception thrown inside a step leaves the
+// routine through MoveNext.
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "engine/routines/Enumerator.h"
+
+namespace Engine {
+
+class Routine final : public Enumerator {
+public:
+    struct promise_type {
+        EnumeratorPtr current;
+        std::exception_ptr error;
+
+        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        std::suspend_always yield_value(std::nullptr_t) noexcept {
+            current.reset();
+            return {};
+        }
+        template <class E>
+        std::suspend_always yield_value(std::shared_ptr<E> wait) noexcept {
+            current = std::move(wait);
+            return {};
+        }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { error = std::current_exception(); }
+    };
+
+    Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Routine& operator=(Routine&& other) noexcept {
+        if (this != &other) {
+            if (handle_) handle_.destroy();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine() override {
+        if (handle_) handle_.destroy();
+    }
+
+    bool MoveNext() override {
+        if (!handle_ || handle_.done()) return false;
+        handle_.resume();
+        if (handle_.promise().error) {
+            auto error = std::exchange(handle_.promise().error, nullptr);
+            std::rethrow_exception(error);
+        }
+        return !handle_.done();
+    }
+
+    EnumeratorPtr Current() const override { return handle_ ? handle_.promise().current : nullptr; }
+
+private:
+    explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
+    std::coroutine_handle<promise_type> handle_;
+};
+
+// Wraps a routine into the shared form the scheduler and tasks take.
+inline EnumeratorPtr Share(Routine&& routine) { return std::make_shared<Routine>(std::move(routine)); }
+
+}  // namespace Engine
