@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/routines/Enumerator.h"
@@ -78,6 +79,8 @@ public:
     // Clones `original` (with children and authored fields) under `parent`, or at the root of
     // the parent's / active scene when parent is null. Internal references are remapped.
     GameObject* Instantiate(const GameObject& original, GameObject* parent);
+    // Installed by the type registry: a new component of the same type, and the copy of its fields.
+    std::function<std::unique_ptr<Component>(const Component&)> cloneComponent;
     std::function<void(Component& dst, const Component& src, const std::function<Object*(Object*)>& remap)> copyFields;
 
     // Every live component of the loaded (non-hidden) scenes in hierarchy order.
@@ -125,6 +128,7 @@ private:
     void Wake(Component& c);
     void RunStarts();
     void StepRoutines();
+    static bool StepRecord(RoutineRecord& r);
     void RunDestroys();
     void RunHooks(FramePhase phase);
     void CallOnEachActive(void (Component::*hook)());
@@ -140,7 +144,7 @@ private:
     unsigned long long nextSceneId_ = 1;
     Scene* activeScene_ = nullptr;
 
-    std::vector<Component*> components_;  // every awoken component, in wake order
+    std::vector<Ref<Component>> components_;  // every awoken component, in wake order
     std::vector<Ref<Component>> pendingStarts_;
     std::vector<Object*> pendingDestroys_;
 

@@ -20,6 +20,8 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
     // Hidden scenes (the template store) are skipped by every lookup and never updated.
     bool hidden = false;
+    // True while a loader builds the scene: objects made meanwhile stay dormant until it wakes them.
+    bool loading = false;
     // Root object by slash-separated path from the scene root; null when there is none.
     GameObject* Find(const std::string& path) const;
 

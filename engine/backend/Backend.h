@@ -1,0 +1,48 @@
+// Backend: what the app needs from the platform to run frames — events in, pictures out.
+// `headless` runs the frame loop with no window (and renders offscreen when asked, so that
+// screenshots work without a display); `sdl_gl` opens an SDL2 window with an OpenGL context.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+struct BackendOptions {
+    bool headless = false;
+    bool render = true;  // headless only: render offscreen (needed for screenshots)
+    int width = 720;     // window size in logical pixels
+    int height = 1280;
+    bool vsync = true;
+    std::string title = "Office Hours";
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // rows top to bottom
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Feeds this frame's platform events to the engine's input queue. Returns false once the
+    // player asked to quit (window closed).
+    virtual bool PollEvents() = 0;
+    // True while the window is hidden or minimised: the loop should wait instead of drawing.
+    virtual bool IsSuspended() const { return false; }
+    // Blocks until an event arrives (used while suspended).
+    virtual void WaitForEvent() {}
+    // Shows the frame the runtime just rendered.
+    virtual void Present() = 0;
+    // Reads back the last rendered frame; false when this backend does not render.
+    virtual bool CaptureFrame(Image& out) = 0;
+    virtual bool Renders() const = 0;
+};
+
+// Creates the backend the options ask for. Throws std::runtime_error with the reason when the
+// platform cannot provide it (for instance no display and no offscreen driver).
+std::unique_ptr<Backend> CreateBackend(const BackendOptions& options);
+
+}  // namespace Engine

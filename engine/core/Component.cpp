@@ -1,0 +1,43 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+
+namespace Engine {
+
+Component::~Component() = default;
+
+Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+
+const std::string& Component::name() const {
+    static const std::string none;
+    return gameObject_ ? gameObject_->name() : none;
+}
+
+std::string Component::TypeName() const {
+    std::string full = DemangledName(typeid(*this).name());
+    return full;
+}
+
+std::string Component::ToString() const { return name() + " (" + TypeName() + ")"; }
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (auto* rt = Runtime::TryCurrent(); rt && gameObject_ && !gameObject_->IsDormant()) rt->OnEnabledChanged(*this);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
+
+RoutineHandle Component::StartRoutine(EnumeratorPtr routine) { return Runtime::Current().StartRoutine(*this, std::move(routine)); }
+void Component::StopRoutine(RoutineHandle handle) {
+    if (auto* rt = Runtime::TryCurrent()) rt->StopRoutine(handle);
+}
+void Component::StopAllRoutines() {
+    if (auto* rt = Runtime::TryCurrent()) rt->StopAllRoutines(*this);
+}
+
+bool Component::ReceiveMessage(std::string_view, const std::any&) { return false; }
+
+}  // namespace Engine

@@ -1,0 +1,25 @@
+// Raw input as the backend (or a script) reports it. The input module turns these into pointer
+// events for widgets, key edges and axes once per frame, in its Input phase.
+// Positions are window pixels with the origin at the top-left corner.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace Engine::Input {
+
+enum class PointerPhase { Down, Move, Up };
+
+struct RawPointerEvent {
+    int pointerId = 0;  // the mouse is pointer 0 (as is the first finger); each other finger has its own id
+    PointerPhase phase = PointerPhase::Move;
+    Vector2 position{0, 0};
+};
+
+void QueuePointer(const RawPointerEvent& event);
+// Key names as SDL spells them, lower-case ("space", "a", "left", "escape").
+void QueueKey(const std::string& key, bool down);
+void QueueMouseMotion(Vector2 delta);
+
+}  // namespace Engine::Input

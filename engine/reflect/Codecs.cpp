@@ -1,0 +1,77 @@
+#include "engine/reflect/Fields.h"
+#include "engine/reflect/TypeRegistry.h"
+
+namespace Engine {
+
+const char* JsonKind(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::object: return "an object";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::string: return "a string";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return "an integer";
+        case Json::value_t::number_float: return "a number";
+        default: return "something else";
+    }
+}
+
+void ReadFieldList(const FieldList& fields, void* owner, const Json& value, ReadContext& ctx) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        const FieldInfo* field = nullptr;
+        for (auto& f : fields)
+            if (f.name == it.key()) field = &f;
+        if (!field) {
+            if (ctx.Strict()) {
+                auto scope = ctx.EnterField(it.key());
+                ctx.Fail("unknown field");
+            }
+            continue;
+        }
+        field->read(owner, it.value(), ctx);
+    }
+}
+
+void WriteFieldList(const FieldList& fields, const void* owner, Json& out) {
+    for (auto& f : fields) {
+        Json member;
+        f.write(owner, member);
+        out[f.name] = std::move(member);
+    }
+}
+
+void CopyFieldList(const FieldList& fields, void* dst, const void* src, const Remap& remap) {
+    for (auto& f : fields) f.copy(dst, src, remap);
+}
+
+Component* FindComponentByTypeName(GameObject& object, const std::string& typeName) {
+    const TypeInfo* info = TypeRegistry::Get().Find(typeName);
+    for (auto& c : object.components()) {
+        if (c->IsDestroyRequested()) continue;
+        if (info && std::type_index(typeid(*c)) == info->type) return c.get();
+        if (c->TypeName() == typeName) return c.get();
+    }
+    return nullptr;
+}
+
+void Codec<Color>::Read(const Json& v, Color& out, ReadContext& ctx) {
+    if (v.is_string()) {
+        try {
+            out = Color::FromHex(v.get<std::string>());
+        } catch (const std::invalid_argument& e) {
+            ctx.Fail(e.what());
+        }
+        return;
+    }
+    if (!v.is_array() || (v.size() != 3 && v.size() != 4))
+        ctx.Fail(std::string("expected a colour \"#RRGGBB\" or [r, g, b, a], found ") + JsonKind(v));
+    float c[4] = {1, 1, 1, 1};
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (!v[i].is_number()) ctx.Fail("expected colour components as numbers");
+        c[i] = v[i].get<float>();
+    }
+    out = {c[0], c[1], c[2], c[3]};
+}
+
+}  // namespace Engine

@@ -1,0 +1,303 @@
+#include "engine/reflect/Content.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/core/Errors.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/reflect/TypeRegistry.h"
+
+namespace fs = std::filesystem;
+
+namespace Engine::Content {
+
+namespace {
+
+std::vector<std::string>& RootList() {
+    static std::vector<std::string> roots = [] {
+        std::vector<std::string> r;
+        if (const char* env = std::getenv("OH_CONTENT_DIR"); env && *env) r.push_back(env);
+        r.push_back(std::string(OH_SOURCE_DIR) + "/content");
+        return r;
+    }();
+    return roots;
+}
+
+std::map<std::string, AssetFileLoader>& FileLoaders() {
+    static std::map<std::string, AssetFileLoader> loaders;
+    return loaders;
+}
+
+// Per-runtime caches: every reference to a path shares one asset or template.
+struct Cache {
+    std::map<std::string, std::shared_ptr<Asset>> assets;
+    std::map<std::string, GameObject*> templates;
+};
+
+const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "transform", "rect", "components", "children"};
+
+template <class T>
+void ReadMember(const Json& obj, const char* key, T& out, ReadContext& ctx) {
+    if (!obj.contains(key)) return;
+    auto scope = ctx.EnterField(key);
+    Codec<T>::Read(obj.at(key), out, ctx);
+}
+
+void CheckKeys(const Json& obj, const std::vector<std::string>& allowed, ReadContext& ctx, const char* what) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        bool known = false;
+        for (auto& k : allowed) known = known || k == it.key();
+        if (!known) {
+            auto scope = ctx.EnterField(it.key());
+            ctx.Fail(std::string("unknown ") + what + " key");
+        }
+    }
+}
+
+void ReadTransform(const Json& obj, GameObject& object, ReadContext& ctx) {
+    Transform* t = object.transform();
+    if (obj.contains("transform")) {
+        auto scope = ctx.EnterField("transform");
+        const Json& tj = obj.at("transform");
+        if (!tj.is_object()) ctx.Fail(std::string("expected an object, found ") + JsonKind(tj));
+        CheckKeys(tj, {"position", "rotation", "scale"}, ctx, "transform");
+        ReadMember(tj, "position", t->localPosition, ctx);
+        ReadMember(tj, "rotation", t->localRotation, ctx);
+        ReadMember(tj, "scale", t->localScale, ctx);
+    }
+    if (obj.contains("rect")) {
+        auto scope = ctx.EnterField("rect");
+        const Json& rj = obj.at("rect");
+        if (!rj.is_object()) ctx.Fail(std::string("expected an object, found ") + JsonKind(rj));
+        CheckKeys(rj, {"anchorMin", "anchorMax", "pivot", "position", "size", "rotation", "scale"}, ctx, "rect");
+        auto* r = static_cast<RectTransform*>(t);
+        ReadMember(rj, "anchorMin", r->anchorMin, ctx);
+        ReadMember(rj, "anchorMax", r->anchorMax, ctx);
+        ReadMember(rj, "pivot", r->pivot, ctx);
+        ReadMember(rj, "position", r->anchoredPosition, ctx);
+        ReadMember(rj, "size", r->sizeDelta, ctx);
+        ReadMember(rj, "rotation", r->localRotation, ctx);
+        ReadMember(rj, "scale", r->localScale, ctx);
+    }
+}
+
+void InstallResolvers(ReadContext& ctx, std::vector<GameObject*>* documentRoots) {
+    ctx.findObject = [documentRoots](const std::string& path) -> GameObject* {
+        std::string head = path, rest;
+        if (auto slash = path.find('/'); slash != std::string::npos) {
+            head = path.substr(0, slash);
+            rest = path.substr(slash + 1);
+        }
+        for (GameObject* root : *documentRoots) {
+            if (root->name() != head) continue;
+            if (rest.empty()) return root;
+            if (GameObject* found = root->Find(rest)) return found;
+        }
+        return nullptr;
+    };
+    ctx.loadTemplate = [](const std::string& p) { return LoadTemplate(p); };
+    ctx.loadAsset = [](const std::string& p) { return LoadAsset(p); };
+}
+
+}  // namespace
+
+void SetRoots(std::vector<std::string> roots) { RootList() = std::move(roots); }
+void AddRoot(const std::string& root) { RootList().insert(RootList().begin(), root); }
+const std::vector<std::string>& Roots() { return RootList(); }
+
+std::string Resolve(const std::string& contentPath) {
+    if (contentPath.empty() || contentPath.find("..") != std::string::npos || contentPath[0] == '/') return {};
+    for (auto& root : RootList()) {
+        fs::path p = fs::path(root) / contentPath;
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec)) return p.string();
+    }
+    return {};
+}
+
+Json ReadJsonFile(const std::string& filePath) {
+    std::ifstream in(filePath, std::ios::binary);
+    if (!in) throw ContentError(filePath, "", "", "cannot open the file");
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    try {
+        return Json::parse(buffer.str(), nullptr, true, /*ignore_comments=*/true);
+    } catch (const Json::parse_error& e) {
+        throw ContentError(filePath, "", "", std::string("malformed JSON: ") + e.what());
+    }
+}
+
+GameObject* BuildObject(Scene& scene, GameObject* parent, const Json& obj, ReadContext& ctx) {
+    if (!obj.is_object()) ctx.Fail(std::string("expected an object description, found ") + JsonKind(obj));
+    std::string name = "GameObject";
+    ReadMember(obj, "name", name, ctx);
+    std::string path = parent ? parent->Path() + "/" + name : name;
+    ctx.SetObjectPath(path);
+    CheckKeys(obj, kObjectKeys, ctx, "object");
+
+    GameObject* object = GameObject::CreateDormant(name, scene, parent, obj.contains("rect"));
+    if (obj.contains("rect") && obj.contains("transform")) {
+        auto scope = ctx.EnterField("transform");
+        ctx.Fail("an object has either \"transform\" or \"rect\", not both");
+    }
+    std::string tag = "Untagged";
+    ReadMember(obj, "tag", tag, ctx);
+    object->SetTag(tag);
+    bool active = true;
+    ReadMember(obj, "active", active, ctx);
+    object->SetActive(active);
+    ReadTransform(obj, *object, ctx);
+
+    if (obj.contains("components")) {
+        const Json& list = obj.at("components");
+        if (!list.is_array()) {
+            auto scope = ctx.EnterField("components");
+            ctx.Fail(std::string("expected an array, found ") + JsonKind(list));
+        }
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Json& cj = list[i];
+            auto scope = ctx.EnterField("components[" + std::to_string(i) + "]");
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                ctx.Fail("expected a component {\"type\": \"TypeName\", ...}");
+            std::string type = cj["type"].get<std::string>();
+            const TypeInfo* info = TypeRegistry::Get().Find(type);
+            if (!info) ctx.Fail("unknown component type \"" + type + "\"");
+            if (!info->createComponent) ctx.Fail("\"" + type + "\" is not a component type");
+            auto typeScope = ctx.EnterField(type);
+            auto component = info->createComponent();
+            Json fields = cj;
+            fields.erase("type");
+            bool enabled = true;
+            if (fields.contains("enabled")) {
+                ReadMember(fields, "enabled", enabled, ctx);
+                fields.erase("enabled");
+            }
+            ReadFieldList(info->fields, component.get(), fields, ctx);
+            Component* attached = object->AttachComponent(std::move(component));
+            attached->SetEnabled(enabled);
+        }
+    }
+    if (obj.contains("children")) {
+        const Json& children = obj.at("children");
+        if (!children.is_array()) {
+            auto scope = ctx.EnterField("children");
+            ctx.Fail(std::string("expected an array, found ") + JsonKind(children));
+        }
+        for (const Json& child : children) BuildObject(scene, object, child, ctx);
+        ctx.SetObjectPath(path);
+    }
+    return object;
+}
+
+void LoadSceneFile(Scene& scene, const std::string& contentPath) {
+    std::string file = Resolve(contentPath);
+    if (file.empty()) throw ContentError(contentPath, "", "", "scene file not found in the content folders");
+    Json doc = ReadJsonFile(file);
+    ReadContext ctx(file, true);
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        ctx.Fail("expected a scene {\"objects\": [...]}");
+    CheckKeys(doc, {"objects"}, ctx, "scene");
+    std::vector<GameObject*> roots;
+    InstallResolvers(ctx, &roots);
+    for (const Json& obj : doc["objects"]) roots.push_back(BuildObject(scene, nullptr, obj, ctx));
+    ctx.SetObjectPath("");
+    ctx.RunDeferred();
+}
+
+GameObject* LoadTemplate(const std::string& contentPath) {
+    Runtime& rt = Runtime::Current();
+    auto& cache = rt.Service<Cache>();
+    if (auto it = cache.templates.find(contentPath); it != cache.templates.end() && IsAlive(it->second)) return it->second;
+    std::string file = Resolve(contentPath + ".json");
+    if (file.empty()) throw ContentError(contentPath + ".json", "", "", "template file not found in the content folders");
+    Json doc = ReadJsonFile(file);
+    ReadContext ctx(file, true);
+    if (!doc.is_object() || !doc.contains("object")) ctx.Fail("expected a template {\"object\": {...}}");
+    CheckKeys(doc, {"object"}, ctx, "template");
+    std::vector<GameObject*> roots;
+    InstallResolvers(ctx, &roots);
+    Scene& store = rt.TemplateScene();
+    roots.push_back(BuildObject(store, nullptr, doc["object"], ctx));
+    ctx.SetObjectPath("");
+    ctx.RunDeferred();
+    cache.templates[contentPath] = roots.front();
+    return roots.front();
+}
+
+std::shared_ptr<Asset> LoadAsset(const std::string& contentPath) {
+    Runtime& rt = Runtime::Current();
+    auto& cache = rt.Service<Cache>();
+    if (auto it = cache.assets.find(contentPath); it != cache.assets.end()) return it->second;
+
+    std::shared_ptr<Asset> asset;
+    if (std::string file = Resolve(contentPath + ".json"); !file.empty()) {
+        Json doc = ReadJsonFile(file);
+        ReadContext ctx(file, true);
+        if (!doc.is_object() || !doc.contains("type") || !doc["type"].is_string())
+            ctx.Fail("expected a data asset {\"type\": \"TypeName\", ...}");
+        std::string type = doc["type"].get<std::string>();
+        const TypeInfo* info = TypeRegistry::Get().Find(type);
+        if (!info) ctx.Fail("unknown asset type \"" + type + "\"");
+        if (!info->createAsset) ctx.Fail("\"" + type + "\" is not a data asset type");
+        asset = info->createAsset();
+        Json fields = doc;
+        fields.erase("type");
+        std::vector<GameObject*> noRoots;
+        InstallResolvers(ctx, &noRoots);
+        auto scope = ctx.EnterField(type);
+        ReadFieldList(info->fields, asset.get(), fields, ctx);
+        ctx.RunDeferred();
+    } else if (std::string direct = Resolve(contentPath); !direct.empty()) {
+        std::string ext = fs::path(direct).extension().string();
+        auto it = FileLoaders().find(ext);
+        if (it == FileLoaders().end()) throw ContentError(direct, "", "", "no loader for \"" + ext + "\" files");
+        asset = it->second(direct);
+        if (!asset) throw ContentError(direct, "", "", "the file could not be loaded");
+    } else {
+        throw ContentError(contentPath, "", "", "asset not found in the content folders (looked for " + contentPath + ".json)");
+    }
+    asset->assetPath = contentPath;
+    asset->OnLoaded();
+    cache.assets[contentPath] = asset;
+    return asset;
+}
+
+void RegisterFileLoader(const std::string& extension, AssetFileLoader loader) {
+    FileLoaders()[extension] = std::move(loader);
+}
+
+void Install(Runtime& runtime) {
+    runtime.SetSceneFileLoader([](Scene& scene, const std::string& contentPath) { LoadSceneFile(scene, contentPath); });
+    runtime.resolveScenePath = [](const std::string& nameOrPath) -> std::string {
+        if (!Resolve(nameOrPath).empty()) return nameOrPath;
+        std::string wanted = nameOrPath + ".json";
+        if (!Resolve("scenes/" + wanted).empty()) return "scenes/" + wanted;
+        for (auto& root : RootList()) {
+            fs::path scenes = fs::path(root) / "scenes";
+            std::error_code ec;
+            if (!fs::is_directory(scenes, ec)) continue;
+            for (auto& entry : fs::recursive_directory_iterator(scenes, ec))
+                if (entry.is_regular_file() && entry.path().filename() == wanted)
+                    return fs::relative(entry.path(), root).generic_string();
+        }
+        return {};
+    };
+    runtime.cloneComponent = [](const Component& src) -> std::unique_ptr<Component> {
+        const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(src)));
+        if (!info || !info->createComponent)
+            throw MissingObjectError("cannot clone " + src.ToString() + ": its type is not registered");
+        return info->createComponent();
+    };
+    runtime.copyFields = [](Component& dst, const Component& src, const Remap& remap) {
+        const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(src)));
+        if (info) CopyFieldList(info->fields, &dst, &src, remap);
+    };
+}
+
+}  // namespace Engine::Content
