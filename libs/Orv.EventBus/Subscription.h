@@ -1,0 +1,41 @@
+// Library-internal: a subscription for one message type with its handler, filter and receipt.
+#pragma once
+
+#include <memory>
+#include <typeindex>
+#include <utility>
+
+#include "libs/Orv.EventBus/Delegates.h"
+#include "libs/Orv.EventBus/ISubscription.h"
+
+namespace Orv::EventBus {
+
+template <EventMessage TEventMessage>
+class Subscription final : public ISubscription {
+  public:
+    Subscription(EventMessageHandler<TEventMessage> handler, DeliveryConditionPredicate<TEventMessage> filter)
+        : Receipt_(std::make_shared<SubscriptionReceipt>(typeid(TEventMessage))),
+          Handler(std::move(handler)),
+          filter(std::move(filter)) {}
+
+    std::type_index EventMessageType() const override { return typeid(TEventMessage); }
+    const std::shared_ptr<SubscriptionReceipt>& Receipt() const override { return Receipt_; }
+
+    void Deliver(const std::shared_ptr<IEventMessage>& eventMessage) const override {
+        auto* typed = dynamic_cast<TEventMessage*>(eventMessage.get());
+        if (!typed) return;
+        Deliver(std::shared_ptr<TEventMessage>(eventMessage, typed));
+    }
+
+    void Deliver(const std::shared_ptr<TEventMessage>& eventMessage) const {
+        if (filter && !filter(eventMessage)) return;
+        if (Handler) Handler(eventMessage);
+    }
+
+  private:
+    const std::shared_ptr<SubscriptionReceipt> Receipt_;
+    const EventMessageHandler<TEventMessage> Handler;
+    const DeliveryConditionPredicate<TEventMessage> filter;
+};
+
+}  // namespace Orv::EventBus

@@ -1,0 +1,81 @@
+#include "libs/Orv.Tasks/Routine.h"
+
+#include <utility>
+
+#include "engine/core/Errors.h"
+
+namespace Orv::Tasks {
+
+class Routine::Driver final : public Engine::Enumerator {
+  public:
+    Driver(std::weak_ptr<Routine> routine, Engine::EnumeratorPtr enumerator)
+        : routine_(std::move(routine)), enumerator_(std::move(enumerator)) {}
+
+    bool MoveNext() override {
+        if (enumerator_->MoveNext()) return true;
+        if (auto routine = routine_.lock()) routine->Finish();
+        return false;
+    }
+    Engine::EnumeratorPtr Current() const override { return enumerator_->Current(); }
+
+  private:
+    std::weak_ptr<Routine> routine_;
+    Engine::EnumeratorPtr enumerator_;
+};
+
+Routine::Routine(Engine::Ref<Engine::Component> target, Engine::EnumeratorPtr enumerator,
+                 FinishedHandler onFinished)
+    : enumerator(std::move(enumerator)), target(std::move(target)), onFinished(std::move(onFinished)) {
+    if (this->target.IsUnset()) throw Engine::ArgumentNullError("target");
+    if (!this->enumerator) throw Engine::ArgumentNullError("enumerator");
+}
+
+Routine::~Routine() {
+    if (handle && target) target->StopRoutine(handle);
+}
+
+Engine::EnumeratorPtr Routine::ExecuteRoutine() {
+    return std::make_shared<Driver>(weak_from_this(), enumerator);
+}
+
+void Routine::Start() {
+    if (handle || starting) return;
+    Engine::Component* host = target.get();
+    if (!host) return;
+    auto self = shared_from_this();  // the first step may make the owner drop this routine
+    starting = true;
+    finishedWhileStarting = stopWhileStarting = false;
+    Engine::RoutineHandle started;
+    try {
+        started = host->StartRoutine(ExecuteRoutine());
+    } catch (...) {
+        starting = false;
+        throw;
+    }
+    starting = false;
+    if (!started || finishedWhileStarting) return;
+    if (stopWhileStarting) {
+        if (target) target->StopRoutine(started);
+        return;
+    }
+    handle = started;
+}
+
+void Routine::Stop() {
+    if (starting) {
+        stopWhileStarting = true;
+        return;
+    }
+    if (!handle || !target) return;
+    target->StopRoutine(std::exchange(handle, {}));
+}
+
+void Routine::Finish() {
+    // The driver is ending by itself: release the handle without asking the scheduler to stop
+    // the routine it is stepping right now.
+    handle = {};
+    if (starting) finishedWhileStarting = true;
+    if (onFinished) onFinished(*this);
+}
+
+}  // namespace Orv::Tasks

@@ -1,0 +1,52 @@
+// Library-internal: one run of one routine on one host component. The wrapped routine's position
+// survives a Stop, so a later Start continues it; a wait in progress at the Stop is abandoned.
+//
+// The scheduler steps a driver, made fresh at each Start, that advances the wrapped routine and
+// reports its natural end. The driver holds the Routine only weakly and a Routine that goes away
+// stops its driver, so a task that is destroyed while its routine is scheduled leaves nothing
+// behind that could run against freed state.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/routines/Enumerator.h"
+
+namespace Orv::Tasks {
+
+class Routine : public std::enable_shared_from_this<Routine> {
+  public:
+    using FinishedHandler = std::function<void(Routine&)>;
+
+    // Always made through std::make_shared. An absent (never set) target is an argument-null
+    // error naming "target"; a target that has since been destroyed is accepted and never starts.
+    Routine(Engine::Ref<Engine::Component> target, Engine::EnumeratorPtr enumerator,
+            FinishedHandler onFinished);
+    ~Routine();
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+
+    bool IsRunning() const { return static_cast<bool>(handle); }
+    void Start();
+    void Stop();
+
+  private:
+    class Driver;
+    Engine::EnumeratorPtr ExecuteRoutine();
+    void Finish();
+
+    Engine::EnumeratorPtr enumerator;
+    Engine::Ref<Engine::Component> target;
+    Engine::RoutineHandle handle;
+    FinishedHandler onFinished;
+
+    // Bookkeeping for things that happen during the first step, which runs inside StartRoutine
+    // before its handle is known: an end of the routine, or a Stop asked for by the routine itself.
+    bool starting = false;
+    bool finishedWhileStarting = false;
+    bool stopWhileStarting = false;
+};
+
+}  // namespace Orv::Tasks

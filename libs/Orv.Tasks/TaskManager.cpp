@@ -1,0 +1,83 @@
+#include "libs/Orv.Tasks/TaskManager.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/core/Errors.h"
+
+namespace Orv::Tasks {
+
+TaskManager::TaskManager(Engine::Component* target, std::function<void()> onFinished) {
+    if (!target) throw Engine::NullReferenceError("target must not be null");
+    this->target = target;
+    OnFinished = std::move(onFinished);
+}
+
+void TaskManager::FinishRoutine(Routine&) {
+    NotifyFinished();
+}
+
+void TaskManager::NotifyFinished() const {
+    if (OnFinished) OnFinished();
+}
+
+bool SingleRoutineTaskManager::IsRunning() const {
+    return routine && routine->IsRunning();
+}
+
+void SingleRoutineTaskManager::Stop() {
+    if (routine) routine->Stop();
+}
+
+void SingleRoutineTaskManager::Resume() {
+    if (routine) routine->Start();
+}
+
+void SingleRoutineTaskManager::Replace(Engine::EnumeratorPtr enumerator) {
+    routine =
+        std::make_shared<Routine>(target, std::move(enumerator), [this](Routine& r) { FinishRoutine(r); });
+    auto current = routine;  // a finish notification in the first step may replace it again
+    current->Start();
+}
+
+void IgnoringTaskManager::Start(Engine::EnumeratorPtr enumerator) {
+    if (IsRunning()) return;
+    Replace(std::move(enumerator));
+}
+
+void RestartingTaskManager::Start(Engine::EnumeratorPtr enumerator) {
+    if (IsRunning()) Stop();
+    Replace(std::move(enumerator));
+}
+
+ParallelTaskManager::ParallelTaskManager(Engine::Component* target, std::function<void()> onFinished)
+    : TaskManager(target, std::move(onFinished)) {}
+
+bool ParallelTaskManager::IsRunning() const {
+    return std::any_of(routines.begin(), routines.end(), [](auto& r) { return r->IsRunning(); });
+}
+
+void ParallelTaskManager::Start(Engine::EnumeratorPtr enumerator) {
+    routines.push_back(std::make_shared<Routine>(target, std::move(enumerator),
+                                                 [this](Routine& r) { OnRoutineFinished(r); }));
+    Resume();
+}
+
+void ParallelTaskManager::Stop() {
+    auto copy = routines;
+    for (auto& r : copy) r->Stop();
+}
+
+void ParallelTaskManager::Resume() {
+    // A routine that ends in its first step removes itself from the list inside Start.
+    auto copy = routines;
+    for (auto& r : copy) r->Start();
+}
+
+void ParallelTaskManager::OnRoutineFinished(Routine& routine) {
+    auto it = std::find_if(routines.begin(), routines.end(), [&](auto& r) { return r.get() == &routine; });
+    if (it != routines.end()) routines.erase(it);
+    NotifyFinished();
+}
+
+}  // namespace Orv::Tasks
