@@ -17,7 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ErrnoText(int error) { return std::system_category().message(error); }
+std::string ErrnoText(int error) {
+    return std::system_category().message(error);
+}
 
 [[noreturn]] void ThrowErrno(const std::string& operation, const std::string& path, int error) {
     throw IoError(operation, path, ErrnoText(error));
@@ -41,7 +43,7 @@ PersistentState& Persistent() {
 
 // Owns a POSIX descriptor so every early exit closes it.
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd) : fd_(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -56,7 +58,7 @@ public:
         return result;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -193,7 +195,8 @@ void CreateDirectory(std::string_view path) {
     std::error_code error;
     fs::create_directories(fs::path(p), error);
     if (error) throw IoError("create directory", p, error.message());
-    if (!IsDirectory(p)) throw IoError("create directory", p, "something that is not a directory is in the way");
+    if (!IsDirectory(p))
+        throw IoError("create directory", p, "something that is not a directory is in the way");
 }
 
 bool Delete(std::string_view path) {
@@ -212,20 +215,27 @@ void Move(std::string_view from, std::string_view to) {
     }
 }
 
-std::string ReadAllText(std::string_view path) { return ReadWhole<std::string>(path); }
+std::string ReadAllText(std::string_view path) {
+    return ReadWhole<std::string>(path);
+}
 
 std::vector<std::uint8_t> ReadAllBytes(std::string_view path) {
     return ReadWhole<std::vector<std::uint8_t>>(path);
 }
 
-void WriteAllText(std::string_view path, std::string_view text) { WriteWhole(path, AsBytes(text)); }
+void WriteAllText(std::string_view path, std::string_view text) {
+    WriteWhole(path, AsBytes(text));
+}
 
-void WriteAllBytes(std::string_view path, std::span<const std::uint8_t> bytes) { WriteWhole(path, bytes); }
+void WriteAllBytes(std::string_view path, std::span<const std::uint8_t> bytes) {
+    WriteWhole(path, bytes);
+}
 
 void ReplaceFileAtomically(std::string_view path, std::span<const std::uint8_t> bytes) {
     const std::string target(path);
     const std::string name = GetFileName(target);
-    if (name.empty() || name == "." || name == "..") throw IoError("replace", target, "the path names no file");
+    if (name.empty() || name == "." || name == "..")
+        throw IoError("replace", target, "the path names no file");
     std::string directory = GetDirectoryName(target);
     if (directory.empty()) directory = ".";
 
@@ -238,8 +248,8 @@ void ReplaceFileAtomically(std::string_view path, std::span<const std::uint8_t> 
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = Combine(directory, "." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(counter++));
+        temporary = Combine(
+            directory, "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) ThrowErrno("create a temporary file to replace", target, errno);
     }

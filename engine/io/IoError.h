@@ -9,7 +9,7 @@
 namespace Engine {
 
 class IoError : public std::runtime_error {
-public:
+  public:
     // `reason` is the OS error text (strerror) or a short explanation when the OS gave none.
     IoError(std::string operation, std::string path, std::string reason);
 
@@ -17,7 +17,7 @@ public:
     const std::string& Path() const { return path_; }
     const std::string& Reason() const { return reason_; }
 
-private:
+  private:
     std::string operation_;
     std::string path_;
     std::string reason_;

@@ -101,12 +101,49 @@ std::size_t FixedSize(std::uint8_t primitive) {
     }
 }
 
-bool IsValuePrimitive(std::uint8_t primitive) { return FixedSize(primitive) > 0 || primitive == Char || primitive == Decimal; }
+bool IsValuePrimitive(std::uint8_t primitive) {
+    return FixedSize(primitive) > 0 || primitive == Char || primitive == Decimal;
+}
 
 std::string Hex(std::uint8_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value);
     return text;
+}
+
+const char* RecordName(std::uint8_t type) {
+    switch (type) {
+        case ClassWithId:
+            return "ClassWithId";
+        case SystemClassWithMembers:
+            return "SystemClassWithMembers";
+        case ClassWithMembers:
+            return "ClassWithMembers";
+        case SystemClassWithMembersAndTypes:
+            return "SystemClassWithMembersAndTypes";
+        case ClassWithMembersAndTypes:
+            return "ClassWithMembersAndTypes";
+        case BinaryObjectString:
+            return "BinaryObjectString";
+        case BinaryArray:
+            return "BinaryArray";
+        case MemberPrimitiveTyped:
+            return "MemberPrimitiveTyped";
+        case MemberReference:
+            return "MemberReference";
+        case ObjectNullMultiple256:
+            return "ObjectNullMultiple256";
+        case ObjectNullMultiple:
+            return "ObjectNullMultiple";
+        case ArraySinglePrimitive:
+            return "ArraySinglePrimitive";
+        case ArraySingleObject:
+            return "ArraySingleObject";
+        case ArraySingleString:
+            return "ArraySingleString";
+        default:
+            return nullptr;
+    }
 }
 
 struct MemberType {
@@ -131,7 +168,7 @@ struct Pending {
 };
 
 class Reader {
-public:
+  public:
     Reader(std::span<const std::uint8_t> data, std::string_view source) : data_(data), source_(source) {}
 
     std::optional<std::string> Run() {
@@ -143,6 +180,7 @@ public:
             }
             if (pending_.empty()) {
                 const std::size_t at = pos_;
+                Enter(nullptr, 0);
                 const std::uint8_t type = U8("a record type");
                 if (type == MessageEnd) break;
                 if (type == BinaryLibrary) {
@@ -160,26 +198,41 @@ public:
         return Finish();
     }
 
-private:
+  private:
     [[noreturn]] void Fail(std::size_t at, const std::string& detail) const {
         throw NrbfError(std::string(source_), at, detail);
     }
 
     std::size_t Left() const { return data_.size() - pos_; }
 
-    void Need(std::uint64_t count, const std::string& what) const {
+    // Names a field for an error message, with the record it belongs to. Built only on failure, so that
+    // reading a field costs no string work.
+    std::string Describe(const char* what) const {
+        std::string text = what;
+        if (record_ != nullptr)
+            text += std::string(" of the ") + record_ + " record at byte " + std::to_string(recordAt_);
+        return text;
+    }
+
+    void Enter(const char* record, std::size_t at) {
+        record_ = record;
+        recordAt_ = at;
+    }
+
+    void Need(std::uint64_t count, const char* what) const {
         if (count > Left()) {
-            Fail(pos_, "expected " + what + " (" + std::to_string(count) + (count == 1 ? " byte" : " bytes") +
-                           "), but the stream ends after " + std::to_string(data_.size()) + " bytes");
+            Fail(pos_, "expected " + Describe(what) + " (" + std::to_string(count) +
+                           (count == 1 ? " byte" : " bytes") + "), but the stream ends after " +
+                           std::to_string(data_.size()) + " bytes");
         }
     }
 
-    std::uint8_t U8(const std::string& what) {
+    std::uint8_t U8(const char* what) {
         Need(1, what);
         return data_[pos_++];
     }
 
-    std::int32_t I32(const std::string& what) {
+    std::int32_t I32(const char* what) {
         Need(4, what);
         std::uint32_t value = 0;
         for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(data_[pos_ + i]) << (8 * i);
@@ -190,33 +243,34 @@ private:
     // A count or length that must be non-negative and, since every counted item takes at least
     // `minBytesEach` bytes, cannot exceed what is left of the stream. This is what keeps a corrupt
     // length from turning into a huge allocation or a long loop.
-    std::int32_t Count(const std::string& what, std::size_t minBytesEach) {
+    std::int32_t Count(const char* what, std::size_t minBytesEach) {
         const std::size_t at = pos_;
         const std::int32_t count = I32(what);
-        if (count < 0) Fail(at, what + " is negative (" + std::to_string(count) + ")");
+        if (count < 0) Fail(at, Describe(what) + " is negative (" + std::to_string(count) + ")");
         if (minBytesEach > 0 && static_cast<std::uint64_t>(count) * minBytesEach > Left()) {
-            Fail(at, what + " of " + std::to_string(count) + " cannot fit in the " + std::to_string(Left()) +
-                         " bytes left");
+            Fail(at, Describe(what) + " of " + std::to_string(count) + " cannot fit in the " +
+                         std::to_string(Left()) + " bytes left");
         }
         return count;
     }
 
     // The length prefix of a LengthPrefixedString: 7 bits per byte, low bits first, at most 5 bytes,
     // and the value must fit a non-negative 32-bit integer.
-    std::uint32_t Length7Bit(const std::string& what) {
+    std::uint32_t Length7Bit(const char* what) {
         const std::size_t at = pos_;
         std::uint32_t value = 0;
         for (int i = 0; i < 5; ++i) {
-            const std::uint8_t b = U8("the length prefix of " + what);
-            if (i == 4 && (b & 0x80) != 0) Fail(at, "the length prefix of " + what + " is longer than 5 bytes");
-            if (i == 4 && b > 0x07) Fail(at, "the length prefix of " + what + " exceeds 2^31-1");
+            const std::uint8_t b = U8("a length prefix");
+            if (i == 4 && (b & 0x80) != 0)
+                Fail(at, "the length prefix of " + Describe(what) + " is longer than 5 bytes");
+            if (i == 4 && b > 0x07) Fail(at, "the length prefix of " + Describe(what) + " exceeds 2^31-1");
             value |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
             if ((b & 0x80) == 0) break;
         }
         return value;
     }
 
-    std::string_view LengthPrefixedString(const std::string& what) {
+    std::string_view LengthPrefixedString(const char* what) {
         const std::uint32_t length = Length7Bit(what);
         Need(length, what);
         std::string_view text(reinterpret_cast<const char*>(data_.data() + pos_), length);
@@ -224,16 +278,17 @@ private:
         return text;
     }
 
-    std::uint8_t PrimitiveTypeCode(const std::string& what) {
+    std::uint8_t PrimitiveTypeCode(const char* what) {
         const std::size_t at = pos_;
         const std::uint8_t primitive = U8(what);
         if (!IsValuePrimitive(primitive)) {
-            Fail(at, "expected " + what + " (a value primitive type 1-3 or 5-16), found " + Hex(primitive));
+            Fail(at, "expected " + Describe(what) + " (a value primitive type 1-3 or 5-16), found " +
+                         Hex(primitive));
         }
         return primitive;
     }
 
-    void SkipPrimitive(std::uint8_t primitive, const std::string& what) {
+    void SkipPrimitive(std::uint8_t primitive, const char* what) {
         if (const std::size_t size = FixedSize(primitive)) {
             Need(size, what);
             pos_ += size;
@@ -241,10 +296,13 @@ private:
             // A char is one UTF-8 encoded character; its lead byte tells its length.
             const std::size_t at = pos_;
             const std::uint8_t lead = U8(what);
-            std::size_t more = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                                             : (lead & 0xF8) == 0xF0    ? 3
-                                                                        : 4;
-            if (more == 4) Fail(at, "expected " + what + " (a UTF-8 character), found lead byte " + Hex(lead));
+            std::size_t more = lead < 0x80             ? 0
+                               : (lead & 0xE0) == 0xC0 ? 1
+                               : (lead & 0xF0) == 0xE0 ? 2
+                               : (lead & 0xF8) == 0xF0 ? 3
+                                                       : 4;
+            if (more == 4)
+                Fail(at, "expected " + Describe(what) + " (a UTF-8 character), found lead byte " + Hex(lead));
             Need(more, what);
             pos_ += more;
         } else {
@@ -265,7 +323,7 @@ private:
             Fail(at, "an array of " + std::to_string(count) + " primitives cannot fit in the " +
                          std::to_string(Left()) + " bytes left");
         }
-        for (std::int32_t i = 0; i < count; ++i) SkipPrimitive(primitive, "array element " + std::to_string(i));
+        for (std::int32_t i = 0; i < count; ++i) SkipPrimitive(primitive, "an array element");
     }
 
     static bool IsObjectRecord(std::uint8_t type) {
@@ -278,14 +336,15 @@ private:
         if (type != SerializedStreamHeader) {
             Fail(0, "expected the SerializedStreamHeader record (0x00), found record type " + Hex(type));
         }
-        rootId_ = I32("the header's RootId");
-        I32("the header's HeaderId");
+        Enter("SerializedStreamHeader", 0);
+        rootId_ = I32("the RootId");
+        I32("the HeaderId");
         const std::size_t versionAt = pos_;
-        const std::int32_t major = I32("the header's MajorVersion");
-        const std::int32_t minor = I32("the header's MinorVersion");
+        const std::int32_t major = I32("the MajorVersion");
+        const std::int32_t minor = I32("the MinorVersion");
         if (major != 1 || minor != 0) {
-            Fail(versionAt, "expected format version 1.0, found " + std::to_string(major) + "." +
-                                std::to_string(minor));
+            Fail(versionAt,
+                 "expected format version 1.0, found " + std::to_string(major) + "." + std::to_string(minor));
         }
     }
 
@@ -294,24 +353,25 @@ private:
     }
 
     void ReadLibrary() {
-        const std::int32_t id = I32("the BinaryLibrary's LibraryId");
-        LengthPrefixedString("the BinaryLibrary's LibraryName");
+        Enter("BinaryLibrary", pos_ - 1);
+        const std::int32_t id = I32("the LibraryId");
+        LengthPrefixedString("the LibraryName");
         libraries_.insert(id);
     }
 
-    void UseLibrary(const std::string& what) {
+    void UseLibrary(const char* what) {
         const std::size_t at = pos_;
         libraryUses_.emplace_back(I32(what), at);
     }
 
     // ClassInfo: ObjectId, Name, MemberCount, MemberNames. Member names are not needed to find the root.
-    std::pair<std::int32_t, ClassLayout> ReadClassInfo(const std::string& record) {
+    std::pair<std::int32_t, ClassLayout> ReadClassInfo() {
         const std::size_t idAt = pos_;
-        const std::int32_t id = I32("the " + record + "'s ObjectId");
+        const std::int32_t id = I32("the ObjectId");
         DefineObject(id, idAt);
-        LengthPrefixedString("the " + record + "'s class name");
-        const std::int32_t count = Count("the " + record + "'s MemberCount", 1);
-        for (std::int32_t i = 0; i < count; ++i) LengthPrefixedString("member name " + std::to_string(i));
+        LengthPrefixedString("the class name");
+        const std::int32_t count = Count("the MemberCount", 1);
+        for (std::int32_t i = 0; i < count; ++i) LengthPrefixedString("a member name");
         ClassLayout layout;
         layout.members.resize(static_cast<std::size_t>(count));  // untyped: every member is a record
         return {id, std::move(layout)};
@@ -366,13 +426,14 @@ private:
     }
 
     void ReadObject(std::uint8_t type, std::size_t at) {
+        Enter(RecordName(type), at);
         switch (type) {
             case ClassWithId: {
                 const std::size_t idAt = pos_;
-                const std::int32_t id = I32("the ClassWithId's ObjectId");
+                const std::int32_t id = I32("the ObjectId");
                 DefineObject(id, idAt);
                 const std::size_t metaAt = pos_;
-                const std::int32_t metadataId = I32("the ClassWithId's MetadataId");
+                const std::int32_t metadataId = I32("the MetadataId");
                 auto layout = layouts_.find(metadataId);
                 if (layout == layouts_.end()) {
                     Fail(metaAt, "ClassWithId refers to metadata of object " + std::to_string(metadataId) +
@@ -382,32 +443,32 @@ private:
                 break;
             }
             case SystemClassWithMembers:
-                Expect(Keep(ReadClassInfo("SystemClassWithMembers")));
+                Expect(Keep(ReadClassInfo()));
                 break;
             case ClassWithMembers: {
-                auto entry = ReadClassInfo("ClassWithMembers");
-                UseLibrary("the ClassWithMembers' LibraryId");
+                auto entry = ReadClassInfo();
+                UseLibrary("the LibraryId");
                 Expect(Keep(std::move(entry)));
                 break;
             }
             case SystemClassWithMembersAndTypes: {
-                auto entry = ReadClassInfo("SystemClassWithMembersAndTypes");
+                auto entry = ReadClassInfo();
                 ReadMemberTypes(entry.second);
                 Expect(Keep(std::move(entry)));
                 break;
             }
             case ClassWithMembersAndTypes: {
-                auto entry = ReadClassInfo("ClassWithMembersAndTypes");
+                auto entry = ReadClassInfo();
                 ReadMemberTypes(entry.second);
-                UseLibrary("the ClassWithMembersAndTypes' LibraryId");
+                UseLibrary("the LibraryId");
                 Expect(Keep(std::move(entry)));
                 break;
             }
             case BinaryObjectString: {
                 const std::size_t idAt = pos_;
-                const std::int32_t id = I32("the BinaryObjectString's ObjectId");
+                const std::int32_t id = I32("the ObjectId");
                 DefineObject(id, idAt);
-                const std::string_view value = LengthPrefixedString("the BinaryObjectString's value");
+                const std::string_view value = LengthPrefixedString("the value");
                 if (id == rootId_) rootString_ = std::string(value);
                 break;
             }
@@ -415,16 +476,16 @@ private:
                 ReadBinaryArray();
                 break;
             case ArraySinglePrimitive: {
-                const std::int32_t count = ReadArrayInfo("ArraySinglePrimitive", 0);
-                const std::uint8_t primitive = PrimitiveTypeCode("the ArraySinglePrimitive's element type");
+                const std::int32_t count = ReadArrayInfo();
+                const std::uint8_t primitive = PrimitiveTypeCode("the element type");
                 SkipPrimitiveArray(primitive, count, at);
                 break;
             }
             case ArraySingleObject:
-                ExpectElements(static_cast<std::uint64_t>(ReadArrayInfo("ArraySingleObject", 0)), {Object, 0});
+                ExpectElements(static_cast<std::uint64_t>(ReadArrayInfo()), {Object, 0});
                 break;
             case ArraySingleString:
-                ExpectElements(static_cast<std::uint64_t>(ReadArrayInfo("ArraySingleString", 0)), {String, 0});
+                ExpectElements(static_cast<std::uint64_t>(ReadArrayInfo()), {String, 0});
                 break;
             default:
                 Fail(at, "expected an object record, found record type " + Hex(type));
@@ -433,47 +494,48 @@ private:
 
     // ArrayInfo: ObjectId, Length. Elements may be null runs, so a length is not bounded by the bytes
     // left; it is only counted down, never allocated.
-    std::int32_t ReadArrayInfo(const std::string& record, std::size_t minBytesEach) {
+    std::int32_t ReadArrayInfo() {
         const std::size_t idAt = pos_;
-        DefineObject(I32("the " + record + "'s ObjectId"), idAt);
-        return Count("the " + record + "'s Length", minBytesEach);
+        DefineObject(I32("the ObjectId"), idAt);
+        return Count("the Length", 0);
     }
 
     void ReadBinaryArray() {
         const std::size_t idAt = pos_;
-        DefineObject(I32("the BinaryArray's ObjectId"), idAt);
+        DefineObject(I32("the ObjectId"), idAt);
         const std::size_t kindAt = pos_;
-        const std::uint8_t kind = U8("the BinaryArray's BinaryArrayTypeEnum");
-        if (kind > RectangularOffset) Fail(kindAt, "expected a BinaryArrayTypeEnum (0-5), found " + Hex(kind));
+        const std::uint8_t kind = U8("the BinaryArrayTypeEnum");
+        if (kind > RectangularOffset)
+            Fail(kindAt, "expected a BinaryArrayTypeEnum (0-5), found " + Hex(kind));
         const std::size_t rankAt = pos_;
-        const std::int32_t rank = Count("the BinaryArray's Rank", 4);
-        if (rank == 0) Fail(rankAt, "the BinaryArray's Rank is 0");
+        const std::int32_t rank = Count("the Rank", 4);
+        if (rank == 0) Fail(rankAt, "the Rank is 0");
         std::uint64_t total = 1;
         for (std::int32_t i = 0; i < rank; ++i) {
             const std::size_t lengthAt = pos_;
-            const std::int32_t length = Count("the BinaryArray's length of dimension " + std::to_string(i), 0);
+            const std::int32_t length = Count("a dimension's length", 0);
             total *= static_cast<std::uint64_t>(length);
             if (total > static_cast<std::uint64_t>(MaxLength)) {
                 Fail(lengthAt, "the BinaryArray has more than 2^31-1 elements");
             }
         }
         if (kind == SingleOffset || kind == JaggedOffset || kind == RectangularOffset) {
-            for (std::int32_t i = 0; i < rank; ++i) I32("the BinaryArray's lower bound " + std::to_string(i));
+            for (std::int32_t i = 0; i < rank; ++i) I32("a lower bound");
         }
         const std::size_t typeAt = pos_;
         MemberType element;
-        element.binaryType = U8("the BinaryArray's element type");
+        element.binaryType = U8("the element type");
         switch (element.binaryType) {
             case Primitive:
             case PrimitiveArray:
-                element.primitive = PrimitiveTypeCode("the BinaryArray's element primitive type");
+                element.primitive = PrimitiveTypeCode("the element primitive type");
                 break;
             case SystemClass:
-                LengthPrefixedString("the BinaryArray's element class name");
+                LengthPrefixedString("the element class name");
                 break;
             case Class:
-                LengthPrefixedString("the BinaryArray's element class name");
-                I32("the BinaryArray's element LibraryId");
+                LengthPrefixedString("the element class name");
+                I32("the element LibraryId");
                 break;
             case String:
             case Object:
@@ -493,6 +555,7 @@ private:
     // One member of the innermost pending class, or one element (or a run of null elements) of the
     // innermost pending array.
     void ReadNextValue() {
+        Enter(nullptr, 0);
         const std::size_t index = pending_.size() - 1;
         MemberType slot;
         const bool inArray = pending_[index].layout == nullptr;
@@ -513,19 +576,21 @@ private:
         while (type == BinaryLibrary) {
             ReadLibrary();
             at = pos_;
+            Enter(nullptr, 0);
             type = U8("a member value record");
         }
+        Enter(RecordName(type), at);
         switch (type) {
             case ObjectNull:
                 break;
             case MemberReference: {
                 const std::size_t idAt = pos_;
-                references_.emplace_back(I32("the MemberReference's IdRef"), idAt);
+                references_.emplace_back(I32("the IdRef"), idAt);
                 break;
             }
             case MemberPrimitiveTyped: {
-                const std::uint8_t primitive = PrimitiveTypeCode("the MemberPrimitiveTyped's primitive type");
-                SkipPrimitive(primitive, "the MemberPrimitiveTyped's value");
+                const std::uint8_t primitive = PrimitiveTypeCode("the primitive type");
+                SkipPrimitive(primitive, "the value");
                 break;
             }
             case ObjectNullMultiple256:
@@ -556,10 +621,12 @@ private:
             Fail(end, "the stream ends without the root object " + std::to_string(rootId_));
         }
         for (const auto& [id, at] : references_) {
-            if (!objects_.contains(id)) Fail(at, "reference to object " + std::to_string(id) + ", which the stream never defines");
+            if (!objects_.contains(id))
+                Fail(at, "reference to object " + std::to_string(id) + ", which the stream never defines");
         }
         for (const auto& [id, at] : libraryUses_) {
-            if (!libraries_.contains(id)) Fail(at, "use of library " + std::to_string(id) + ", which the stream never defines");
+            if (!libraries_.contains(id))
+                Fail(at, "use of library " + std::to_string(id) + ", which the stream never defines");
         }
         return std::move(rootString_);
     }
@@ -567,6 +634,8 @@ private:
     std::span<const std::uint8_t> data_;
     std::string_view source_;
     std::size_t pos_ = 0;
+    const char* record_ = nullptr;  // the record being read, for error messages
+    std::size_t recordAt_ = 0;
     std::int32_t rootId_ = 0;
     std::optional<std::string> rootString_;
     std::vector<Pending> pending_;

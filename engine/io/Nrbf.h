@@ -23,13 +23,13 @@ namespace Engine {
 // A stream that is truncated or not well formed. The message names the source (usually the file), the
 // byte offset and what was expected there.
 class NrbfError : public std::runtime_error {
-public:
+  public:
     NrbfError(std::string source, std::size_t offset, const std::string& detail);
 
     const std::string& Source() const { return source_; }
     std::size_t Offset() const { return offset_; }
 
-private:
+  private:
     std::string source_;
     std::size_t offset_;
 };
