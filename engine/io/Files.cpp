@@ -36,7 +36,7 @@ struct PersistentState {
     std::optional<std::string> platformPath;
 };
 
-PersistentState& Persistent() {
+PersistentState& PathState() {
     static PersistentState state;
     return state;
 }
@@ -114,7 +114,7 @@ void WriteWhole(std::string_view path, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 std::string PersistentDataPath() {
-    PersistentState& state = Persistent();
+    PersistentState& state = PathState();
     std::lock_guard lock(state.mutex);
     if (state.overridePath) return *state.overridePath;
     if (!state.platformPath) {
@@ -130,7 +130,7 @@ std::string PersistentDataPath() {
 }
 
 void SetPersistentDataPath(std::string_view directory) {
-    PersistentState& state = Persistent();
+    PersistentState& state = PathState();
     if (directory.empty()) {
         std::lock_guard lock(state.mutex);
         state.overridePath.reset();

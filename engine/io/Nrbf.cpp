@@ -248,8 +248,8 @@ class Reader {
         const std::int32_t count = I32(what);
         if (count < 0) Fail(at, Describe(what) + " is negative (" + std::to_string(count) + ")");
         if (minBytesEach > 0 && static_cast<std::uint64_t>(count) * minBytesEach > Left()) {
-            Fail(at, Describe(what) + " of " + std::to_string(count) + " cannot fit in the " +
-                         std::to_string(Left()) + " bytes left");
+            Fail(at, Describe(what) + " is " + std::to_string(count) + ", more than the " +
+                         std::to_string(Left()) + " bytes left can hold; it cannot fit");
         }
         return count;
     }
