@@ -25,7 +25,7 @@ struct Image {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Feeds this frame's platform events to the engine's input queue. Returns false once the
     // player asked to quit (window closed).

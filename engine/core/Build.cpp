@@ -8,7 +8,11 @@ bool& Flag() {
 }
 }  // namespace
 
-bool IsDevelopment() { return Flag(); }
-void SetDevelopment(bool development) { Flag() = development; }
+bool IsDevelopment() {
+    return Flag();
+}
+void SetDevelopment(bool development) {
+    Flag() = development;
+}
 
 }  // namespace Engine::Build

@@ -8,7 +8,9 @@ namespace Engine {
 
 Component::~Component() = default;
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
 
 const std::string& Component::name() const {
     static const std::string none;
@@ -20,17 +22,24 @@ std::string Component::TypeName() const {
     return full;
 }
 
-std::string Component::ToString() const { return name() + " (" + TypeName() + ")"; }
+std::string Component::ToString() const {
+    return name() + " (" + TypeName() + ")";
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (auto* rt = Runtime::TryCurrent(); rt && gameObject_ && !gameObject_->IsDormant()) rt->OnEnabledChanged(*this);
+    if (auto* rt = Runtime::TryCurrent(); rt && gameObject_ && !gameObject_->IsDormant())
+        rt->OnEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
+}
 
-RoutineHandle Component::StartRoutine(EnumeratorPtr routine) { return Runtime::Current().StartRoutine(*this, std::move(routine)); }
+RoutineHandle Component::StartRoutine(EnumeratorPtr routine) {
+    return Runtime::Current().StartRoutine(*this, std::move(routine));
+}
 void Component::StopRoutine(RoutineHandle handle) {
     if (auto* rt = Runtime::TryCurrent()) rt->StopRoutine(handle);
 }
@@ -38,6 +47,8 @@ void Component::StopAllRoutines() {
     if (auto* rt = Runtime::TryCurrent()) rt->StopAllRoutines(*this);
 }
 
-bool Component::ReceiveMessage(std::string_view, const std::any&) { return false; }
+bool Component::ReceiveMessage(std::string_view, const std::any&) {
+    return false;
+}
 
 }  // namespace Engine

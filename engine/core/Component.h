@@ -23,7 +23,7 @@ class Transform;
 class Collider;
 
 class Component : public Object {
-public:
+  public:
     ~Component() override;
 
     GameObject* gameObject() const { return gameObject_; }
@@ -66,7 +66,7 @@ public:
     bool IsAwake() const { return awake_; }
     bool IsStarted() const { return started_; }
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
     GameObject* gameObject_ = nullptr;

@@ -18,7 +18,7 @@ using EventToken = unsigned long long;
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
 
     EventToken Add(Handler handler) { return AddEntry(std::move(handler), nullptr); }
@@ -47,7 +47,7 @@ public:
     }
     void operator()(Args... args) const { Invoke(args...); }
 
-private:
+  private:
     struct Entry {
         EventToken token;
         Handler handler;
@@ -59,7 +59,8 @@ private:
     EventToken AddEntry(Handler handler, std::shared_ptr<const LifeFlag> owner) {
         Compact();
         bool hasOwner = owner != nullptr;
-        entries_.push_back(std::make_shared<Entry>(Entry{++lastToken_, std::move(handler), std::move(owner), hasOwner}));
+        entries_.push_back(
+            std::make_shared<Entry>(Entry{++lastToken_, std::move(handler), std::move(owner), hasOwner}));
         return lastToken_;
     }
     void Compact() {

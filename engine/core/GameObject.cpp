@@ -67,7 +67,9 @@ void GameObject::SetActive(bool active) {
     if (before != after && !dormant_) Runtime::Current().OnActivationChanged(*this, after);
 }
 
-std::string GameObject::Path() const { return parent_ ? parent_->Path() + "/" + name_ : name_; }
+std::string GameObject::Path() const {
+    return parent_ ? parent_->Path() + "/" + name_ : name_;
+}
 
 GameObject* GameObject::Find(std::string_view relativePath) const {
     std::string_view head = relativePath, rest;
@@ -132,7 +134,9 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
     return raw;
 }
 
-bool GameObject::IsComponentGone(const Component* c) { return c->IsDestroyRequested(); }
+bool GameObject::IsComponentGone(const Component* c) {
+    return c->IsDestroyRequested();
+}
 
 void GameObject::WalkComponents(bool includeInactive, const std::function<void(Component*)>& f) const {
     if (IsDestroyRequested()) return;

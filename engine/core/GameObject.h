@@ -19,7 +19,7 @@ class Transform;
 class Scene;
 
 class GameObject final : public Object {
-public:
+  public:
     // Creates an empty, active object at the root of `scene` (the active scene when null).
     // Its components wake as they are added.
     static GameObject* Create(const std::string& name, Scene* scene = nullptr);
@@ -107,7 +107,7 @@ public:
 
     bool IsDormant() const { return dormant_; }
 
-private:
+  private:
     friend class Runtime;
     friend class Scene;
     friend class Component;

@@ -17,8 +17,13 @@ Color Color::FromHex(const std::string& hex) {
         int v = 0;
         for (std::size_t i = at; i < at + 2; ++i) {
             char c = hex[i];
-            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-            if (d < 0) throw std::invalid_argument("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", found \"" + hex + "\"");
+            int d = (c >= '0' && c <= '9')   ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
+            if (d < 0)
+                throw std::invalid_argument("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", found \"" + hex +
+                                            "\"");
             v = v * 16 + d;
         }
         return v / 255.0f;
@@ -51,8 +56,12 @@ Vector3 ToEulerDegrees(Quaternion q) {
     return glm::degrees(Vector3(x, y, z));
 }
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float Clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
-float InverseLerp(float a, float b, float v) { return a == b ? 0.0f : Clamp01((v - a) / (b - a)); }
+float InverseLerp(float a, float b, float v) {
+    return a == b ? 0.0f : Clamp01((v - a) / (b - a));
+}
 
 }  // namespace Engine

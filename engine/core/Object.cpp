@@ -9,7 +9,9 @@
 
 namespace Engine {
 
-Object::~Object() { MarkDead(); }
+Object::~Object() {
+    MarkDead();
+}
 
 unsigned long long Object::NextInstanceId() {
     static unsigned long long next = 0;
@@ -23,7 +25,8 @@ void Destroy(Object* object) {
 
 std::string DemangledName(const char* mangled) {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     &std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 

@@ -12,7 +12,7 @@ struct LifeFlag {
 };
 
 class Object {
-public:
+  public:
     Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -26,13 +26,13 @@ public:
     // "Name (Type)" for game objects' components, the name for game objects.
     virtual std::string ToString() const = 0;
 
-protected:
+  protected:
     void MarkDestroyRequested() { destroyRequested_ = true; }
     void MarkDead() { life_->alive = false; }
     friend class Runtime;
     friend class GameObject;
 
-private:
+  private:
     std::shared_ptr<LifeFlag> life_ = std::make_shared<LifeFlag>();
     unsigned long long instanceId_ = NextInstanceId();
     bool destroyRequested_ = false;

@@ -11,15 +11,14 @@ namespace Engine {
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : ptr_(target) {
         if (target) life_ = static_cast<const Object*>(target)->Life();
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.get()) {}
 
     T* get() const { return (life_ && life_->alive) ? ptr_ : nullptr; }
     T* operator->() const { return get(); }
@@ -31,12 +30,14 @@ public:
     friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::shared_ptr<const LifeFlag> life_;
 };
 
 // True when the object exists and has not been freed.
-inline bool IsAlive(const Object* object) { return object && object->Life()->alive; }
+inline bool IsAlive(const Object* object) {
+    return object && object->Life()->alive;
+}
 
 }  // namespace Engine

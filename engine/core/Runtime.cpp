@@ -26,7 +26,9 @@ struct Runtime::RoutineRecord {
     bool finished = false;
 };
 
-Runtime::Runtime() : previous_(CurrentRuntime()) { CurrentRuntime() = this; }
+Runtime::Runtime() : previous_(CurrentRuntime()) {
+    CurrentRuntime() = this;
+}
 
 Runtime::~Runtime() {
     // Scenes go first (their OnDestroy hooks may still use services and the clock).
@@ -43,7 +45,9 @@ Runtime& Runtime::Current() {
     return *CurrentRuntime();
 }
 
-Runtime* Runtime::TryCurrent() { return CurrentRuntime(); }
+Runtime* Runtime::TryCurrent() {
+    return CurrentRuntime();
+}
 
 // ---------------------------------------------------------------- frame
 
@@ -145,11 +149,17 @@ void Runtime::Compact() {
 
 // ---------------------------------------------------------------- scenes
 
-void Runtime::RegisterScene(const std::string& name, SceneBuilder builder) { builders_[name] = std::move(builder); }
+void Runtime::RegisterScene(const std::string& name, SceneBuilder builder) {
+    builders_[name] = std::move(builder);
+}
 
-void Runtime::LoadScene(const std::string& pathOrName, LoadSceneMode mode) { pendingLoads_.push_back({pathOrName, mode}); }
+void Runtime::LoadScene(const std::string& pathOrName, LoadSceneMode mode) {
+    pendingLoads_.push_back({pathOrName, mode});
+}
 
-void Runtime::UnloadSceneAsync(const std::string& pathOrName) { pendingUnloads_.push_back(pathOrName); }
+void Runtime::UnloadSceneAsync(const std::string& pathOrName) {
+    pendingUnloads_.push_back(pathOrName);
+}
 
 void Runtime::ProcessPendingScenes() {
     while (!pendingUnloads_.empty() || !pendingLoads_.empty()) {
@@ -180,7 +190,8 @@ void Runtime::LoadNow(const PendingLoad& load) {
     } else {
         std::string contentPath = resolveScenePath ? resolveScenePath(load.pathOrName) : std::string();
         if (contentPath.empty() || !fileLoader_)
-            throw MissingObjectError("Scene '" + load.pathOrName + "' couldn't be loaded: no scene by that name or path");
+            throw MissingObjectError("Scene '" + load.pathOrName +
+                                     "' couldn't be loaded: no scene by that name or path");
         path = contentPath;
         auto slash = contentPath.find_last_of('/');
         std::string file = slash == std::string::npos ? contentPath : contentPath.substr(slash + 1);
@@ -229,7 +240,9 @@ void Runtime::UnloadNow(Scene& scene) {
     std::erase_if(components_, [](const Ref<Component>& r) { return !r; });
 }
 
-Scene* Runtime::ActiveScene() const { return activeScene_; }
+Scene* Runtime::ActiveScene() const {
+    return activeScene_;
+}
 
 Scene* Runtime::FindScene(unsigned long long id) const {
     for (auto& s : scenes_)
@@ -421,7 +434,8 @@ GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent)
     std::vector<std::pair<Component*, const Component*>> pairs;
     Scene& scene = parent ? *parent->scene_ : (activeScene_ ? *activeScene_ : CreateScene("Default"));
 
-    std::function<GameObject*(const GameObject&, GameObject*)> cloneTree = [&](const GameObject& src, GameObject* into) {
+    std::function<GameObject*(const GameObject&, GameObject*)> cloneTree = [&](const GameObject& src,
+                                                                               GameObject* into) {
         auto object = std::unique_ptr<GameObject>(new GameObject());
         GameObject* raw = object.get();
         raw->name_ = src.name_;
@@ -456,7 +470,8 @@ GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent)
                 tt->localRotation = t->localRotation;
                 tt->localScale = t->localScale;
             } else {
-                if (!cloneComponent) throw MissingObjectError("components cannot be cloned: no type registry installed");
+                if (!cloneComponent)
+                    throw MissingObjectError("components cannot be cloned: no type registry installed");
                 copy = cloneComponent(*comp);
             }
             copy->enabled_ = comp->enabled_;
@@ -566,9 +581,15 @@ std::size_t Runtime::RunningRoutineCount() const {
 // ---------------------------------------------------------------- facades
 
 namespace SceneManager {
-void LoadScene(const std::string& pathOrName, LoadSceneMode mode) { Runtime::Current().LoadScene(pathOrName, mode); }
-void UnloadSceneAsync(const std::string& pathOrName) { Runtime::Current().UnloadSceneAsync(pathOrName); }
-Event<SceneHandle, LoadSceneMode>& sceneLoaded() { return Runtime::Current().sceneLoaded; }
+void LoadScene(const std::string& pathOrName, LoadSceneMode mode) {
+    Runtime::Current().LoadScene(pathOrName, mode);
+}
+void UnloadSceneAsync(const std::string& pathOrName) {
+    Runtime::Current().UnloadSceneAsync(pathOrName);
+}
+Event<SceneHandle, LoadSceneMode>& sceneLoaded() {
+    return Runtime::Current().sceneLoaded;
+}
 }  // namespace SceneManager
 
 }  // namespace Engine

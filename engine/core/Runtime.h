@@ -35,7 +35,7 @@ using SceneBuilder = std::function<void(Scene&)>;
 using SceneFileLoader = std::function<void(Scene&, const std::string& filePath)>;
 
 class Runtime {
-public:
+  public:
     Runtime();
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -54,7 +54,7 @@ public:
 
     // --- scenes
     void LoadScene(const std::string& pathOrName, LoadSceneMode mode);  // completes next frame
-    void UnloadSceneAsync(const std::string& pathOrName);                // completes next frame
+    void UnloadSceneAsync(const std::string& pathOrName);               // completes next frame
     Event<SceneHandle, LoadSceneMode> sceneLoaded;
     void RegisterScene(const std::string& name, SceneBuilder builder);
     void SetSceneFileLoader(SceneFileLoader loader) { fileLoader_ = std::move(loader); }
@@ -81,7 +81,8 @@ public:
     GameObject* Instantiate(const GameObject& original, GameObject* parent);
     // Installed by the type registry: a new component of the same type, and the copy of its fields.
     std::function<std::unique_ptr<Component>(const Component&)> cloneComponent;
-    std::function<void(Component& dst, const Component& src, const std::function<Object*(Object*)>& remap)> copyFields;
+    std::function<void(Component& dst, const Component& src, const std::function<Object*(Object*)>& remap)>
+        copyFields;
 
     // Every live component of the loaded (non-hidden) scenes in hierarchy order.
     void ForEachComponent(bool includeInactive, const std::function<bool(Component*)>& visit) const;
@@ -114,7 +115,7 @@ public:
     void OnActivationChanged(GameObject& object, bool nowActive);
     void OnEnabledChanged(Component& c);
 
-private:
+  private:
     struct PendingLoad {
         std::string pathOrName;
         LoadSceneMode mode;

@@ -5,7 +5,9 @@
 
 namespace Engine {
 
-Scene::~Scene() { roots_.clear(); }
+Scene::~Scene() {
+    roots_.clear();
+}
 
 GameObject* Scene::Find(const std::string& path) const {
     std::string head = path, rest;
@@ -21,7 +23,9 @@ GameObject* Scene::Find(const std::string& path) const {
     return nullptr;
 }
 
-bool SceneHandle::IsValid() const { return Get() != nullptr; }
+bool SceneHandle::IsValid() const {
+    return Get() != nullptr;
+}
 
 Scene* SceneHandle::Get() const {
     if (id_ == 0) return nullptr;

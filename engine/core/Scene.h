@@ -11,8 +11,9 @@ namespace Engine {
 class GameObject;
 
 class Scene {
-public:
-    Scene(std::string name, std::string path, unsigned long long id) : name_(std::move(name)), path_(std::move(path)), id_(id) {}
+  public:
+    Scene(std::string name, std::string path, unsigned long long id)
+        : name_(std::move(name)), path_(std::move(path)), id_(id) {}
     ~Scene();
     const std::string& name() const { return name_; }
     const std::string& path() const { return path_; }
@@ -25,7 +26,7 @@ public:
     // Root object by slash-separated path from the scene root; null when there is none.
     GameObject* Find(const std::string& path) const;
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
     std::string name_, path_;
@@ -34,16 +35,19 @@ private:
 };
 
 class SceneHandle {
-public:
+  public:
     SceneHandle() = default;
-    explicit SceneHandle(const Scene* scene) : id_(scene ? scene->id() : 0), name_(scene ? scene->name() : ""), path_(scene ? scene->path() : "") {}
+    explicit SceneHandle(const Scene* scene)
+        : id_(scene ? scene->id() : 0),
+          name_(scene ? scene->name() : ""),
+          path_(scene ? scene->path() : "") {}
     bool IsValid() const;  // the scene is still loaded
     const std::string& name() const { return name_; }
     const std::string& path() const { return path_; }
     Scene* Get() const;  // null when not loaded
     bool operator==(const SceneHandle& o) const { return id_ == o.id_; }
 
-private:
+  private:
     unsigned long long id_ = 0;
     std::string name_, path_;
 };

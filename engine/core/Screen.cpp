@@ -13,9 +13,15 @@ State& S() {
 }
 }  // namespace
 
-int width() { return S().width; }
-int height() { return S().height; }
-float dpi() { return S().dpi; }
+int width() {
+    return S().width;
+}
+int height() {
+    return S().height;
+}
+float dpi() {
+    return S().dpi;
+}
 Rect safeArea() {
     Rect r = S().safe;
     if (r.width <= 0 || r.height <= 0) return {0, 0, float(S().width), float(S().height)};
@@ -26,6 +32,8 @@ void Set(int w, int h, float d) {
     S().height = h > 0 ? h : 1;
     S().dpi = d > 0 ? d : 96;
 }
-void SetSafeArea(Rect area) { S().safe = area; }
+void SetSafeArea(Rect area) {
+    S().safe = area;
+}
 
 }  // namespace Engine::Screen

@@ -9,7 +9,9 @@ Transform* Transform::parent() const {
     return p ? p->transform() : nullptr;
 }
 
-std::size_t Transform::childCount() const { return gameObject() ? gameObject()->children().size() : 0; }
+std::size_t Transform::childCount() const {
+    return gameObject() ? gameObject()->children().size() : 0;
+}
 
 Transform* Transform::GetChild(std::size_t index) const {
     auto& children = gameObject()->children();
@@ -26,9 +28,13 @@ Matrix4 Transform::LocalToWorldMatrix() const {
     return p ? p->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
 }
 
-Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Matrix4 Transform::WorldToLocalMatrix() const {
+    return glm::inverse(LocalToWorldMatrix());
+}
 
-Vector3 Transform::position() const { return Vector3(LocalToWorldMatrix()[3]); }
+Vector3 Transform::position() const {
+    return Vector3(LocalToWorldMatrix()[3]);
+}
 
 void Transform::SetPosition(Vector3 world) {
     Transform* p = parent();
@@ -50,17 +56,29 @@ Vector3 Transform::lossyScale() const {
     return p ? p->lossyScale() * localScale : localScale;
 }
 
-Vector3 Transform::forward() const { return rotation() * Vector3(0, 0, -1); }
-Vector3 Transform::right() const { return rotation() * Vector3(1, 0, 0); }
-Vector3 Transform::up() const { return rotation() * Vector3(0, 1, 0); }
+Vector3 Transform::forward() const {
+    return rotation() * Vector3(0, 0, -1);
+}
+Vector3 Transform::right() const {
+    return rotation() * Vector3(1, 0, 0);
+}
+Vector3 Transform::up() const {
+    return rotation() * Vector3(0, 1, 0);
+}
 
-Vector3 Transform::TransformPoint(Vector3 local) const { return Vector3(LocalToWorldMatrix() * Vector4(local, 1.0f)); }
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    return Vector3(LocalToWorldMatrix() * Vector4(local, 1.0f));
+}
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     return Vector3(WorldToLocalMatrix() * Vector4(world, 1.0f));
 }
-Vector3 Transform::TransformDirection(Vector3 local) const { return rotation() * local; }
+Vector3 Transform::TransformDirection(Vector3 local) const {
+    return rotation() * local;
+}
 
-void Transform::Rotate(Vector3 eulerDegrees) { localRotation = localRotation * EulerDegrees(eulerDegrees); }
+void Transform::Rotate(Vector3 eulerDegrees) {
+    localRotation = localRotation * EulerDegrees(eulerDegrees);
+}
 
 Rect RectTransform::RectInParent(Vector2 parentSize) const {
     Vector2 minCorner = anchorMin * parentSize;

@@ -8,7 +8,7 @@
 namespace Engine {
 
 class Transform : public Component {
-public:
+  public:
     Vector3 localPosition{0, 0, 0};
     Quaternion localRotation{1, 0, 0, 0};
     Vector3 localScale{1, 1, 1};
@@ -42,7 +42,7 @@ public:
 
 // The layout rectangle of a user-interface object. The ui module computes rectangles from it.
 class RectTransform : public Transform {
-public:
+  public:
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
     Vector2 pivot{0.5f, 0.5f};

@@ -9,7 +9,7 @@
 namespace Engine {
 
 class Asset : public Object {
-public:
+  public:
     // Content path without extension, e.g. "currencies/coin"; empty for assets made in code.
     std::string assetPath;
     std::string ToString() const override { return assetPath.empty() ? "(asset)" : assetPath; }

@@ -25,14 +25,14 @@ template <class E>
 struct EnumNames {
     static constexpr bool defined = false;
 };
-#define OH_ENUM_NAMES(E, ...)                                                                       \
-    template <>                                                                                     \
-    struct Engine::EnumNames<E> {                                                                   \
-        static constexpr bool defined = true;                                                       \
-        static const std::vector<std::pair<const char*, E>>& Values() {                             \
-            static const std::vector<std::pair<const char*, E>> values = {__VA_ARGS__};             \
-            return values;                                                                          \
-        }                                                                                           \
+#define OH_ENUM_NAMES(E, ...)                                                           \
+    template <>                                                                         \
+    struct Engine::EnumNames<E> {                                                       \
+        static constexpr bool defined = true;                                           \
+        static const std::vector<std::pair<const char*, E>>& Values() {                 \
+            static const std::vector<std::pair<const char*, E>> values = {__VA_ARGS__}; \
+            return values;                                                              \
+        }                                                                               \
     }
 
 // Reads the members of `value` into the fields of `owner` (by name, any order).
@@ -59,16 +59,19 @@ struct Codec {
                     ctx.Fail("unknown value \"" + v.get<std::string>() + "\"");
                 }
             }
-            if (!v.is_number_integer()) ctx.Fail(std::string("expected an enumeration value, found ") + JsonKind(v));
+            if (!v.is_number_integer())
+                ctx.Fail(std::string("expected an enumeration value, found ") + JsonKind(v));
             out = static_cast<T>(v.get<long long>());
         } else if constexpr (std::is_same_v<T, bool>) {
             if (!v.is_boolean()) ctx.Fail(std::string("expected true or false, found ") + JsonKind(v));
             out = v.get<bool>();
         } else if constexpr (std::is_integral_v<T>) {
             if (!v.is_number_integer()) ctx.Fail(std::string("expected an integer, found ") + JsonKind(v));
-            long long n = v.is_number_unsigned() ? static_cast<long long>(v.get<unsigned long long>()) : v.get<long long>();
+            long long n = v.is_number_unsigned() ? static_cast<long long>(v.get<unsigned long long>())
+                                                 : v.get<long long>();
             if (n < static_cast<long long>(std::numeric_limits<T>::min()) ||
-                (n > 0 && static_cast<unsigned long long>(n) > static_cast<unsigned long long>(std::numeric_limits<T>::max())))
+                (n > 0 && static_cast<unsigned long long>(n) >
+                              static_cast<unsigned long long>(std::numeric_limits<T>::max())))
                 ctx.Fail("integer " + std::to_string(n) + " is out of range");
             out = static_cast<T>(n);
         } else if constexpr (std::is_floating_point_v<T>) {
@@ -249,7 +252,8 @@ struct Codec<Ref<T>> {
     static void Read(const Json& v, Ref<T>& out, ReadContext& ctx) {
         out = nullptr;
         if (v.is_null()) return;
-        if (!v.is_object()) ctx.Fail(std::string("expected a reference {\"ref\": path}, found ") + JsonKind(v));
+        if (!v.is_object())
+            ctx.Fail(std::string("expected a reference {\"ref\": path}, found ") + JsonKind(v));
         std::string component;
         if (v.contains("component")) {
             if (!v["component"].is_string()) ctx.Fail("\"component\" must be a type name");
@@ -258,7 +262,12 @@ struct Codec<Ref<T>> {
         if (v.contains("template")) {
             if (!v["template"].is_string()) ctx.Fail("\"template\" must be a content path");
             if (!ctx.loadTemplate) ctx.Fail("templates cannot be referenced here");
-            GameObject* root = ctx.loadTemplate(v["template"].get<std::string>());
+            GameObject* root = nullptr;
+            try {
+                root = ctx.loadTemplate(v["template"].get<std::string>());
+            } catch (const ContentNotFoundError& e) {
+                ctx.Fail(e.Problem());
+            }
             out = Pick(*root, component, ctx);
             return;
         }
@@ -289,7 +298,7 @@ struct Codec<Ref<T>> {
 
 // References to data assets: {"asset": "currencies/coin"}, or null.
 template <class T>
-    requires std::is_base_of_v<Asset, T>
+requires std::is_base_of_v<Asset, T>
 struct Codec<std::shared_ptr<T>> {
     static void Read(const Json& v, std::shared_ptr<T>& out, ReadContext& ctx) {
         out.reset();
@@ -298,7 +307,12 @@ struct Codec<std::shared_ptr<T>> {
             ctx.Fail(std::string("expected an asset reference {\"asset\": path}, found ") + JsonKind(v));
         if (!ctx.loadAsset) ctx.Fail("assets cannot be referenced here");
         std::string path = v["asset"].get<std::string>();
-        auto asset = ctx.loadAsset(path);
+        std::shared_ptr<Asset> asset;
+        try {
+            asset = ctx.loadAsset(path);
+        } catch (const ContentNotFoundError& e) {
+            ctx.Fail(e.Problem());
+        }
         out = std::dynamic_pointer_cast<T>(asset);
         if (!out) ctx.Fail("asset \"" + path + "\" is not a " + TypeName<T>());
     }

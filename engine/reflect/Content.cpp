@@ -40,7 +40,8 @@ struct Cache {
     std::map<std::string, GameObject*> templates;
 };
 
-const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "transform", "rect", "components", "children"};
+const std::vector<std::string> kObjectKeys = {"name", "tag",        "active",  "transform",
+                                              "rect", "components", "children"};
 
 template <class T>
 void ReadMember(const Json& obj, const char* key, T& out, ReadContext& ctx) {
@@ -75,7 +76,8 @@ void ReadTransform(const Json& obj, GameObject& object, ReadContext& ctx) {
         auto scope = ctx.EnterField("rect");
         const Json& rj = obj.at("rect");
         if (!rj.is_object()) ctx.Fail(std::string("expected an object, found ") + JsonKind(rj));
-        CheckKeys(rj, {"anchorMin", "anchorMax", "pivot", "position", "size", "rotation", "scale"}, ctx, "rect");
+        CheckKeys(rj, {"anchorMin", "anchorMax", "pivot", "position", "size", "rotation", "scale"}, ctx,
+                  "rect");
         auto* r = static_cast<RectTransform*>(t);
         ReadMember(rj, "anchorMin", r->anchorMin, ctx);
         ReadMember(rj, "anchorMax", r->anchorMax, ctx);
@@ -107,12 +109,19 @@ void InstallResolvers(ReadContext& ctx, std::vector<GameObject*>* documentRoots)
 
 }  // namespace
 
-void SetRoots(std::vector<std::string> roots) { RootList() = std::move(roots); }
-void AddRoot(const std::string& root) { RootList().insert(RootList().begin(), root); }
-const std::vector<std::string>& Roots() { return RootList(); }
+void SetRoots(std::vector<std::string> roots) {
+    RootList() = std::move(roots);
+}
+void AddRoot(const std::string& root) {
+    RootList().insert(RootList().begin(), root);
+}
+const std::vector<std::string>& Roots() {
+    return RootList();
+}
 
 std::string Resolve(const std::string& contentPath) {
-    if (contentPath.empty() || contentPath.find("..") != std::string::npos || contentPath[0] == '/') return {};
+    if (contentPath.empty() || contentPath.find("..") != std::string::npos || contentPath[0] == '/')
+        return {};
     for (auto& root : RootList()) {
         fs::path p = fs::path(root) / contentPath;
         std::error_code ec;
@@ -213,9 +222,12 @@ void LoadSceneFile(Scene& scene, const std::string& contentPath) {
 GameObject* LoadTemplate(const std::string& contentPath) {
     Runtime& rt = Runtime::Current();
     auto& cache = rt.Service<Cache>();
-    if (auto it = cache.templates.find(contentPath); it != cache.templates.end() && IsAlive(it->second)) return it->second;
+    if (auto it = cache.templates.find(contentPath); it != cache.templates.end() && IsAlive(it->second))
+        return it->second;
     std::string file = Resolve(contentPath + ".json");
-    if (file.empty()) throw ContentError(contentPath + ".json", "", "", "template file not found in the content folders");
+    if (file.empty())
+        throw ContentNotFoundError(contentPath + ".json", "", "",
+                                   "template \"" + contentPath + "\" not found in the content folders");
     Json doc = ReadJsonFile(file);
     ReadContext ctx(file, true);
     if (!doc.is_object() || !doc.contains("object")) ctx.Fail("expected a template {\"object\": {...}}");
@@ -256,11 +268,13 @@ std::shared_ptr<Asset> LoadAsset(const std::string& contentPath) {
     } else if (std::string direct = Resolve(contentPath); !direct.empty()) {
         std::string ext = fs::path(direct).extension().string();
         auto it = FileLoaders().find(ext);
-        if (it == FileLoaders().end()) throw ContentError(direct, "", "", "no loader for \"" + ext + "\" files");
+        if (it == FileLoaders().end())
+            throw ContentError(direct, "", "", "no loader for \"" + ext + "\" files");
         asset = it->second(direct);
         if (!asset) throw ContentError(direct, "", "", "the file could not be loaded");
     } else {
-        throw ContentError(contentPath, "", "", "asset not found in the content folders (looked for " + contentPath + ".json)");
+        throw ContentNotFoundError(contentPath, "", "",
+                                   "asset \"" + contentPath + "\" not found in the content folders");
     }
     asset->assetPath = contentPath;
     asset->OnLoaded();
@@ -273,7 +287,8 @@ void RegisterFileLoader(const std::string& extension, AssetFileLoader loader) {
 }
 
 void Install(Runtime& runtime) {
-    runtime.SetSceneFileLoader([](Scene& scene, const std::string& contentPath) { LoadSceneFile(scene, contentPath); });
+    runtime.SetSceneFileLoader(
+        [](Scene& scene, const std::string& contentPath) { LoadSceneFile(scene, contentPath); });
     runtime.resolveScenePath = [](const std::string& nameOrPath) -> std::string {
         if (!Resolve(nameOrPath).empty()) return nameOrPath;
         std::string wanted = nameOrPath + ".json";

@@ -43,24 +43,24 @@ struct Codec;  // specialised in engine/reflect/Codecs.h
 
 template <class T>
 class Fields {
-public:
+  public:
     explicit Fields(FieldList& out) : out_(out) {}
 
     template <class C, class F>
-        requires std::is_base_of_v<C, T>
-    Fields& operator()(const char* name, F C::*member);
+    requires std::is_base_of_v<C, T> Fields& operator()(const char* name, F C::*member);
 
     // Adds the fields of base class B (which has its own Describe) before this class's own.
     template <class B>
-        requires std::is_base_of_v<B, T>
-    Fields& Include();
+    requires std::is_base_of_v<B, T> Fields& Include();
 
-private:
+  private:
     FieldList& out_;
 };
 
 template <class T>
-concept Describable = requires(Fields<T>& f) { T::Describe(f); };
+concept Describable = requires(Fields<T>& f) {
+    T::Describe(f);
+};
 
 template <class T>
 FieldList FieldsOf() {
@@ -80,15 +80,17 @@ namespace Engine {
 
 template <class T>
 template <class C, class F>
-    requires std::is_base_of_v<C, T>
-Fields<T>& Fields<T>::operator()(const char* name, F C::*member) {
+requires std::is_base_of_v<C, T> Fields<T>
+&Fields<T>::operator()(const char* name, F C::*member) {
     FieldInfo info;
     info.name = name;
     info.read = [member, n = std::string(name)](void* owner, const Json& value, ReadContext& ctx) {
         auto scope = ctx.EnterField(n);
         Codec<F>::Read(value, static_cast<T*>(owner)->*member, ctx);
     };
-    info.write = [member](const void* owner, Json& out) { Codec<F>::Write(static_cast<const T*>(owner)->*member, out); };
+    info.write = [member](const void* owner, Json& out) {
+        Codec<F>::Write(static_cast<const T*>(owner)->*member, out);
+    };
     info.copy = [member](void* dst, const void* src, const Remap& remap) {
         Codec<F>::Copy(static_cast<T*>(dst)->*member, static_cast<const T*>(src)->*member, remap);
     };
@@ -98,8 +100,8 @@ Fields<T>& Fields<T>::operator()(const char* name, F C::*member) {
 
 template <class T>
 template <class B>
-    requires std::is_base_of_v<B, T>
-Fields<T>& Fields<T>::Include() {
+requires std::is_base_of_v<B, T> Fields<T>
+&Fields<T>::Include() {
     for (FieldInfo& base : FieldsOf<B>()) {
         FieldInfo info;
         info.name = base.name;
@@ -110,7 +112,8 @@ Fields<T>& Fields<T>::Include() {
             w(static_cast<const B*>(static_cast<const T*>(owner)), out);
         };
         info.copy = [c = base.copy](void* dst, const void* src, const Remap& remap) {
-            c(static_cast<B*>(static_cast<T*>(dst)), static_cast<const B*>(static_cast<const T*>(src)), remap);
+            c(static_cast<B*>(static_cast<T*>(dst)), static_cast<const B*>(static_cast<const T*>(src)),
+              remap);
         };
         out_.push_back(std::move(info));
     }

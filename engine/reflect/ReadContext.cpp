@@ -3,7 +3,8 @@
 namespace Engine {
 
 namespace {
-std::string Describe(const std::string& file, const std::string& objectPath, const std::string& field, const std::string& problem) {
+std::string Describe(const std::string& file, const std::string& objectPath, const std::string& field,
+                     const std::string& problem) {
     std::string where = file;
     if (!objectPath.empty()) where += ": object \"" + objectPath + "\"";
     if (!field.empty()) where += ": field \"" + field + "\"";
@@ -11,7 +12,8 @@ std::string Describe(const std::string& file, const std::string& objectPath, con
 }
 }  // namespace
 
-ContentError::ContentError(std::string file, std::string objectPath, std::string field, const std::string& problem)
+ContentError::ContentError(std::string file, std::string objectPath, std::string field,
+                           const std::string& problem)
     : std::runtime_error(Describe(file, objectPath, field, problem)),
       file_(std::move(file)),
       objectPath_(std::move(objectPath)),
@@ -27,7 +29,9 @@ std::string ReadContext::FieldPath() const {
     return path;
 }
 
-void ReadContext::Fail(const std::string& problem) const { throw ContentError(file_, objectPath_, FieldPath(), problem); }
+void ReadContext::Fail(const std::string& problem) const {
+    throw ContentError(file_, objectPath_, FieldPath(), problem);
+}
 
 void ReadContext::Defer(std::function<void(ReadContext&)> resolve) {
     deferred_.push_back({objectPath_, fieldStack_, std::move(resolve)});

@@ -14,19 +14,25 @@ class GameObject;
 class Asset;
 
 class ContentError : public std::runtime_error {
-public:
+  public:
     ContentError(std::string file, std::string objectPath, std::string field, const std::string& problem);
     const std::string& File() const { return file_; }
     const std::string& ObjectPath() const { return objectPath_; }
     const std::string& Field() const { return field_; }
     const std::string& Problem() const { return problem_; }
 
-private:
+  private:
     std::string file_, objectPath_, field_, problem_;
 };
 
+// A referenced content file does not exist; the reader reports it at the place of the reference.
+class ContentNotFoundError : public ContentError {
+  public:
+    using ContentError::ContentError;
+};
+
 class ReadContext {
-public:
+  public:
     ReadContext(std::string file, bool strict) : file_(std::move(file)), strict_(strict) {}
 
     const std::string& File() const { return file_; }
@@ -38,14 +44,14 @@ public:
     const std::string& ObjectPath() const { return objectPath_; }
 
     class Scope {
-    public:
+      public:
         Scope(std::vector<std::string>* stack) : stack_(stack) {}
         Scope(Scope&& o) noexcept : stack_(o.stack_) { o.stack_ = nullptr; }
         ~Scope() {
             if (stack_) stack_->pop_back();
         }
 
-    private:
+      private:
         std::vector<std::string>* stack_;
     };
     Scope EnterField(const std::string& name) {
@@ -68,7 +74,7 @@ public:
     std::function<GameObject*(const std::string& templatePath)> loadTemplate;
     std::function<std::shared_ptr<Asset>(const std::string& assetPath)> loadAsset;
 
-private:
+  private:
     std::string file_;
     bool strict_;
     std::string objectPath_;

@@ -23,11 +23,11 @@ struct TypeInfo {
     std::type_index type = typeid(void);
     FieldList fields;
     std::function<std::unique_ptr<Component>()> createComponent;  // components only
-    std::function<std::shared_ptr<Asset>()> createAsset;           // assets only
+    std::function<std::shared_ptr<Asset>()> createAsset;          // assets only
 };
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Get();
 
     const TypeInfo* Find(const std::string& name) const;
@@ -59,7 +59,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::map<std::string, TypeInfo> byName_;
     std::map<std::type_index, std::string> byType_;
 };

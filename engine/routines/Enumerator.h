@@ -11,7 +11,7 @@
 namespace Engine {
 
 class Enumerator {
-public:
+  public:
     virtual ~Enumerator() = default;
     virtual bool MoveNext() = 0;
     virtual std::shared_ptr<Enumerator> Current() const { return nullptr; }

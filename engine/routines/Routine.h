@@ -20,12 +20,14 @@
 namespace Engine {
 
 class Routine final : public Enumerator {
-public:
+  public:
     struct promise_type {
         EnumeratorPtr current;
         std::exception_ptr error;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         std::suspend_always yield_value(std::nullptr_t) noexcept {
@@ -67,12 +69,14 @@ public:
 
     EnumeratorPtr Current() const override { return handle_ ? handle_.promise().current : nullptr; }
 
-private:
+  private:
     explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
     std::coroutine_handle<promise_type> handle_;
 };
 
 // Wraps a routine into the shared form the scheduler and tasks take.
-inline EnumeratorPtr Share(Routine&& routine) { return std::make_shared<Routine>(std::move(routine)); }
+inline EnumeratorPtr Share(Routine&& routine) {
+    return std::make_shared<Routine>(std::move(routine));
+}
 
 }  // namespace Engine

@@ -5,8 +5,12 @@
 
 namespace Engine {
 
-bool HeadlessBackend::PollEvents() { return true; }
+bool HeadlessBackend::PollEvents() {
+    return true;
+}
 void HeadlessBackend::Present() {}
-bool HeadlessBackend::CaptureFrame(Image&) { return false; }
+bool HeadlessBackend::CaptureFrame(Image&) {
+    return false;
+}
 
 }  // namespace Engine

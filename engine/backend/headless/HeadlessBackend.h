@@ -6,7 +6,7 @@
 namespace Engine {
 
 class HeadlessBackend final : public Backend {
-public:
+  public:
     bool PollEvents() override;
     void Present() override;
     bool CaptureFrame(Image& out) override;

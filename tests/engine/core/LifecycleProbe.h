@@ -12,7 +12,7 @@ struct Journal {
 };
 
 class LifecycleProbe : public Engine::Component {
-public:
+  public:
     Journal* journal = nullptr;
     std::string label;
     void Note(const char* hook) {

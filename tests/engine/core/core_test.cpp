@@ -52,8 +52,8 @@ TEST(Lifecycle, InactiveObjectWakesOnFirstActivationOnly) {
     parent->SetActive(false);
     parent->SetActive(true);
     rt.Tick(0.1f);
-    EXPECT_EQ(j.lines, (std::vector<std::string>{"c.Awake", "c.OnEnable", "c.OnDisable", "c.OnEnable", "c.Start",
-                                                 "c.Update"}));
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"c.Awake", "c.OnEnable", "c.OnDisable", "c.OnEnable",
+                                                 "c.Start", "c.Update"}));
 }
 
 TEST(Lifecycle, DestroyIsDeferredToEndOfFrameAndRefsExpire) {
@@ -66,7 +66,7 @@ TEST(Lifecycle, DestroyIsDeferredToEndOfFrameAndRefsExpire) {
     Ref<GameObject> objRef(a);
     rt.Tick(0.1f);
     Destroy(a);
-    EXPECT_TRUE(ref);  // still there until the frame ends
+    EXPECT_TRUE(ref);                                             // still there until the frame ends
     EXPECT_EQ(FindFirstObjectByType<LifecycleProbe>(), nullptr);  // but no longer found
     rt.Tick(0.1f);
     EXPECT_FALSE(ref);
@@ -144,8 +144,8 @@ TEST(Scenes, LoadedNotificationAfterAwakesBeforeStartAndLoadsCompleteNextFrame) 
     SceneManager::LoadScene("Level", LoadSceneMode::Additive);
     EXPECT_TRUE(j.lines.empty());
     rt.Tick(0.1f);
-    EXPECT_EQ(j.lines, (std::vector<std::string>{"level.Awake", "level.OnEnable", "loaded Level", "level.Start",
-                                                 "level.Update"}));
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"level.Awake", "level.OnEnable", "loaded Level",
+                                                 "level.Start", "level.Update"}));
 }
 
 TEST(Scenes, LoadRequestedByCreationHookCompletesInSameStep) {
@@ -168,7 +168,9 @@ TEST(Scenes, LoadRequestedByCreationHookCompletesInSameStep) {
     SceneManager::LoadScene("Core", LoadSceneMode::Single);
     rt.Tick(0.1f);
     // The menu is awake before the core scene's Starts run.
-    auto pos = [&](const std::string& s) { return std::find(j.lines.begin(), j.lines.end(), s) - j.lines.begin(); };
+    auto pos = [&](const std::string& s) {
+        return std::find(j.lines.begin(), j.lines.end(), s) - j.lines.begin();
+    };
     EXPECT_LT(pos("menu.Awake"), pos("core.Start"));
     EXPECT_EQ(rt.Scenes().size(), 2u);
 }

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Runtime.h"
+#include "engine/reflect/Content.h"
+#include "engine/reflect/TypeRegistry.h"
+
+using namespace Engine;
+
+struct FixtureRecord {
+    std::string scenePath;
+    static void Describe(Fields<FixtureRecord>& f) { f("scenePath", &FixtureRecord::scenePath); }
+};
+
+class FixtureAsset : public Asset {
+  public:
+    std::string title;
+    int value = 0;
+    static void Describe(Fields<FixtureAsset>& f) {
+        f("title", &FixtureAsset::title);
+        f("value", &FixtureAsset::value);
+    }
+};
+
+class FixtureComponent : public Component {
+  public:
+    int count = 0;
+    float speed = 0;
+    std::string label;
+    Color tint;
+    std::vector<int> numbers;
+    std::vector<bool> flags;
+    Ref<GameObject> target;
+    Ref<FixtureComponent> peer;
+    std::shared_ptr<FixtureAsset> data;
+    FixtureRecord nested;
+    static void Describe(Fields<FixtureComponent>& f) {
+        f("count", &FixtureComponent::count);
+        f("speed", &FixtureComponent::speed);
+        f("label", &FixtureComponent::label);
+        f("tint", &FixtureComponent::tint);
+        f("numbers", &FixtureComponent::numbers);
+        f("flags", &FixtureComponent::flags);
+        f("target", &FixtureComponent::target);
+        f("peer", &FixtureComponent::peer);
+        f("data", &FixtureComponent::data);
+        f("nested", &FixtureComponent::nested);
+    }
+    int awakeCount = 0;
+    void Awake() override { ++awakeCount; }
+};
+OH_REGISTER_COMPONENT(FixtureComponent);
+OH_REGISTER_ASSET(FixtureAsset);
+
+namespace {
+struct ContentFixture : ::testing::Test {
+    ContentFixture() {
+        Content::SetRoots({std::string(OH_SOURCE_DIR) + "/tests/content"});
+        Content::Install(rt);
+    }
+    ~ContentFixture() override { Content::SetRoots({std::string(OH_SOURCE_DIR) + "/content"}); }
+    Runtime rt;
+};
+}  // namespace
+
+TEST_F(ContentFixture, LoadsEveryFieldKindAndResolvesReferences) {
+    SceneManager::LoadScene("Fixture");
+    rt.Tick(0.01f);
+    ASSERT_EQ(rt.Scenes().size(), 1u);
+    EXPECT_EQ(rt.Scenes()[0]->path(), "scenes/Fixture.json");
+    GameObject* root = rt.Scenes()[0]->Find("Root");
+    ASSERT_NE(root, nullptr);
+    auto* c = root->GetComponent<FixtureComponent>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->count, 7);
+    EXPECT_FLOAT_EQ(c->speed, 1.5f);
+    EXPECT_EQ(c->label, "hello");
+    EXPECT_NEAR(c->tint.r, 1.0, 1e-6);
+    EXPECT_NEAR(c->tint.g, 0x7A / 255.0, 1e-6);
+    EXPECT_EQ(c->numbers, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(c->flags, (std::vector<bool>{true, false}));
+    GameObject* child = root->Find("Child");
+    EXPECT_EQ(c->target.get(), child);
+    EXPECT_EQ(c->peer.get(), child->GetComponent<FixtureComponent>());
+    ASSERT_TRUE(c->data);
+    EXPECT_EQ(c->data->title, "Coin");
+    EXPECT_EQ(c->nested.scenePath, "scenes/Other.json");
+    EXPECT_EQ(root->transform()->localPosition, Vector3(1, 2, 3));
+    EXPECT_EQ(child->tag(), "Player");
+    EXPECT_FALSE(child->activeSelf());
+    EXPECT_NE(dynamic_cast<RectTransform*>(root->Find("Panel")->transform()), nullptr);
+    // Awake ran for the active object only; the inactive child wakes on activation.
+    EXPECT_EQ(c->awakeCount, 1);
+    EXPECT_EQ(child->GetComponent<FixtureComponent>()->awakeCount, 0);
+    child->SetActive(true);
+    EXPECT_EQ(child->GetComponent<FixtureComponent>()->awakeCount, 1);
+}
+
+TEST_F(ContentFixture, AssetsAreSharedPerPath) {
+    auto a = Content::Load<FixtureAsset>("data/fixture_asset");
+    auto b = Content::Load<FixtureAsset>("data/fixture_asset");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a->value, 5);
+}
+
+TEST_F(ContentFixture, TemplatesCloneWithInternalReferencesRemapped) {
+    Scene& s = rt.CreateScene("S");
+    GameObject* parent = GameObject::Create("Parent", &s);
+    GameObject* tmpl = Content::LoadTemplate("templates/fixture_dot");
+    EXPECT_EQ(FindFirstObjectByType<FixtureComponent>(FindObjectsInactive::Include),
+              nullptr);  // templates stay hidden
+    GameObject* a = Instantiate(*tmpl, parent);
+    GameObject* b = Instantiate(*tmpl, parent);
+    auto* ca = a->GetComponent<FixtureComponent>();
+    auto* cb = b->GetComponent<FixtureComponent>();
+    ASSERT_NE(ca, nullptr);
+    EXPECT_EQ(ca->label, "dot");
+    EXPECT_EQ(ca->target.get(), a->Find("Inner"));
+    EXPECT_EQ(cb->target.get(), b->Find("Inner"));
+    EXPECT_EQ(ca->awakeCount, 1);
+    EXPECT_EQ(a->parent(), parent);
+}
+
+struct BadCase {
+    const char* name;
+    const char* json;
+    const char* objectPath;
+    const char* field;
+    const char* problem;
+};
+
+class BadContent : public ContentFixture, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadContent, ErrorNamesFileObjectAndField) {
+    const BadCase& bad = GetParam();
+    std::string dir = std::string(OH_SOURCE_DIR) + "/build/test-content-" + bad.name;
+    std::filesystem::create_directories(dir + "/scenes");
+    std::ofstream(dir + "/scenes/Bad.json") << bad.json;
+    Content::SetRoots({dir, std::string(OH_SOURCE_DIR) + "/tests/content"});
+    SceneManager::LoadScene("Bad");
+    try {
+        rt.Tick(0.01f);
+        FAIL() << "loading should fail";
+    } catch (const ContentError& e) {
+        EXPECT_NE(e.File().find("scenes/Bad.json"), std::string::npos) << e.what();
+        EXPECT_EQ(e.ObjectPath(), bad.objectPath) << e.what();
+        EXPECT_EQ(e.Field(), bad.field) << e.what();
+        EXPECT_NE(e.Problem().find(bad.problem), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(rt.Scenes().empty());  // nothing of the broken scene stays loaded
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadContent,
+    ::testing::Values(
+        BadCase{"type", R"({"objects":[{"name":"A","components":[{"type":"Nope"}]}]})", "A", "components[0]",
+                "unknown component type"},
+        BadCase{
+            "field",
+            R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"FixtureComponent","cuont":1}]}]}]})",
+            "A/B", "components[0].FixtureComponent.cuont", "unknown field"},
+        BadCase{"value",
+                R"({"objects":[{"name":"A","components":[{"type":"FixtureComponent","count":"seven"}]}]})",
+                "A", "components[0].FixtureComponent.count", "expected an integer"},
+        BadCase{
+            "ref",
+            R"({"objects":[{"name":"A","components":[{"type":"FixtureComponent","target":{"ref":"A/Missing"}}]}]})",
+            "A", "components[0].FixtureComponent.target", "does not match any object"},
+        BadCase{
+            "refcomp",
+            R"({"objects":[{"name":"A","components":[{"type":"FixtureComponent","peer":{"ref":"A/B"}}],"children":[{"name":"B"}]}]})",
+            "A", "components[0].FixtureComponent.peer", "has no FixtureComponent"},
+        BadCase{
+            "asset",
+            R"({"objects":[{"name":"A","components":[{"type":"FixtureComponent","data":{"asset":"data/none"}}]}]})",
+            "A", "components[0].FixtureComponent.data", "not found"},
+        BadCase{"colour",
+                R"({"objects":[{"name":"A","components":[{"type":"FixtureComponent","tint":"#12"}]}]})", "A",
+                "components[0].FixtureComponent.tint", "expected a colour"},
+        BadCase{"objectkey", R"({"objects":[{"name":"A","compnents":[]}]})", "A", "compnents",
+                "unknown object key"},
+        BadCase{"json", R"({"objects":[{"name":"A",}]})", "", "", "malformed JSON"}),
+    [](const auto& info) { return std::string(info.param.name); });
