@@ -24,10 +24,11 @@ class Subscription final : public ISubscription {
     void Deliver(const std::shared_ptr<IEventMessage>& eventMessage) const override {
         auto* typed = dynamic_cast<TEventMessage*>(eventMessage.get());
         if (!typed) return;
-        Deliver(std::shared_ptr<TEventMessage>(eventMessage, typed));
+        DeliverTyped(std::shared_ptr<TEventMessage>(eventMessage, typed));
     }
 
-    void Deliver(const std::shared_ptr<TEventMessage>& eventMessage) const {
+    // The typed delivery (a name of its own, since TEventMessage may be IEventMessage itself).
+    void DeliverTyped(const std::shared_ptr<TEventMessage>& eventMessage) const {
         if (filter && !filter(eventMessage)) return;
         if (Handler) Handler(eventMessage);
     }
