@@ -12,13 +12,13 @@ EventBus::List& EventBus::Writable() {
     return *subscriptions;
 }
 
-void EventBus::Append(std::shared_ptr<const ISubscription> subscription) {
-    Writable().push_back(std::move(subscription));
+void EventBus::Append(Entry entry) {
+    Writable().push_back(std::move(entry));
 }
 
 void EventBus::Unsubscribe(const std::shared_ptr<SubscriptionReceipt>& receipt) {
     if (!receipt) return;
-    auto matches = [&](const std::shared_ptr<const ISubscription>& s) { return s->Receipt() == receipt; };
+    auto matches = [&](const Entry& e) { return e.subscription->Receipt() == receipt; };
     if (std::none_of(subscriptions->begin(), subscriptions->end(), matches)) return;
     std::erase_if(Writable(), matches);
 }

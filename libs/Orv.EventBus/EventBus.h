@@ -37,7 +37,7 @@ class EventBus {
         auto subscription =
             std::make_shared<Subscription<TEventMessage>>(std::move(handler), std::move(filter));
         auto receipt = subscription->Receipt();
-        Append(std::move(subscription));
+        Append({typeid(TEventMessage), std::move(subscription)});
         return receipt;
     }
 
@@ -50,9 +50,8 @@ class EventBus {
         if (!message) return;
         const auto snapshot = subscriptions;  // shares the list; see List below
         const std::shared_ptr<IEventMessage> erased(message, static_cast<IEventMessage*>(message.get()));
-        for (const auto& subscription : *snapshot)
-            if (IsSameOrBaseOf<TEventMessage>(subscription->EventMessageType()))
-                subscription->Deliver(erased);
+        for (const Entry& entry : *snapshot)
+            if (IsSameOrBaseOf<TEventMessage>(entry.type)) entry.subscription->Deliver(erased);
     }
 
     std::size_t SubscriptionCount() const { return subscriptions->size(); }
@@ -61,8 +60,14 @@ class EventBus {
     // Copy on write: a Send holds the list it walks, and any change while someone holds it goes to
     // a fresh copy. A Send with no change during its delivery therefore copies nothing, and what it
     // walks is exactly the list as it was when it started.
-    using List = std::vector<std::shared_ptr<const ISubscription>>;
-    void Append(std::shared_ptr<const ISubscription> subscription);
+    // Each entry keeps its subscription's type beside it, so that skipping a subscription of
+    // another type costs no call.
+    struct Entry {
+        std::type_index type;
+        std::shared_ptr<const ISubscription> subscription;
+    };
+    using List = std::vector<Entry>;
+    void Append(Entry entry);
     List& Writable();
 
     std::shared_ptr<List> subscriptions;

@@ -24,13 +24,14 @@ class Subscription final : public ISubscription {
     void Deliver(const std::shared_ptr<IEventMessage>& eventMessage) const override {
         auto* typed = dynamic_cast<TEventMessage*>(eventMessage.get());
         if (!typed) return;
-        DeliverTyped(std::shared_ptr<TEventMessage>(eventMessage, typed));
+        DeliverTyped(eventMessage, *typed);
     }
 
     // The typed delivery (a name of its own, since TEventMessage may be IEventMessage itself).
-    void DeliverTyped(const std::shared_ptr<TEventMessage>& eventMessage) const {
-        if (filter && !filter(eventMessage)) return;
-        if (Handler) Handler(eventMessage);
+    // `owner` keeps the message alive for handlers that want to hold on to it.
+    void DeliverTyped(const std::shared_ptr<IEventMessage>& owner, TEventMessage& eventMessage) const {
+        if (filter && !filter(owner, eventMessage)) return;
+        if (Handler) Handler(owner, eventMessage);
     }
 
   private:

@@ -209,10 +209,15 @@ TEST(EventBusDelivery, EmptyHandlerKeepsItsFilterRunning) {
         ++filterCalls;
         return true;
     });
+    std::function<void(Msg&)> emptyByReference;
+    bus.Subscribe<Msg>(emptyByReference, [&](Msg&) {
+        ++filterCalls;
+        return true;
+    });
     bus.Subscribe<Msg>(nullptr, nullptr);
     bus.Send(Make<Msg>(1));
-    EXPECT_EQ(filterCalls, 2);
-    EXPECT_EQ(bus.SubscriptionCount(), 3u);
+    EXPECT_EQ(filterCalls, 3);
+    EXPECT_EQ(bus.SubscriptionCount(), 4u);
 }
 
 TEST(EventBusDelivery, EmptyMessageReachesNoHandlerAndNoFilter) {
