@@ -1,0 +1,149 @@
+// office-hours: the game runner. Boots the core scene (or one scene given on the command line) and
+// steps frames: backend events, scripted input, one engine frame, present, script bookkeeping.
+//
+// Exit codes: 0 the run ended as asked (or the window was closed), 1 a game, content or platform
+// error escaped a frame, 2 a bad command line, 3 a bad script.
+#include <stb/stb_image_write.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/FrameStats.h"
+#include "app/LevelEndWatch.h"
+#include "app/Options.h"
+#include "app/Script.h"
+#include "engine/backend/Backend.h"
+#include "engine/core/Build.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Screen.h"
+#include "engine/io/Files.h"
+#include "engine/reflect/Content.h"
+#include "game/progression/SaveGameSystem.h"
+
+namespace {
+
+constexpr const char* kProgram = "office-hours";
+constexpr const char* kCoreScene = "scenes/Core.json";
+// The won or lost screen stays up this long before --quit-after-level leaves.
+constexpr double kLevelScreenSeconds = 1.0;
+// A windowed frame never advances the clock by more than this (after a stall or a breakpoint).
+constexpr double kMaxRealFrameSeconds = 0.25;
+
+// A failure that ends the run with its own exit code.
+struct ExitError {
+    int code;
+    std::string message;
+};
+
+void WriteScreenshot(Engine::Backend& backend, const std::string& path) {
+    if (!backend.Renders())
+        throw ExitError{1, "--screenshot: this backend does not render, so there is no frame"};
+    Engine::Image image;
+    if (!backend.CaptureFrame(image) || image.width <= 0 || image.height <= 0)
+        throw ExitError{1, "--screenshot: no frame could be read back"};
+    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4))
+        throw ExitError{1, "--screenshot: could not write " + path};
+}
+
+int Run(const Options& options) {
+    if (!options.dataDir.empty()) Engine::Files::SetPersistentDataPath(options.dataDir);
+    if (options.development) Engine::Build::SetDevelopment(*options.development);
+    if (options.stage) SaveGameSystem::OverrideStage(*options.stage);
+
+    std::unique_ptr<ScriptPlayer> script;
+    if (!options.script.empty()) script = ScriptPlayer::Load(options.script);
+
+    Engine::BackendOptions backendOptions;
+    backendOptions.headless = options.headless;
+    backendOptions.render = !options.headless || !options.screenshot.empty();
+    backendOptions.width = options.width;
+    backendOptions.height = options.height;
+    std::unique_ptr<Engine::Backend> backend;
+    try {
+        backend = Engine::CreateBackend(backendOptions);
+    } catch (const std::exception& e) {
+        throw ExitError{
+            1, std::string(options.headless ? "cannot run headless: " : "cannot open the game window: ") +
+                   e.what()};
+    }
+    if (options.headless) Engine::Screen::Set(options.width, options.height, Engine::Screen::dpi());
+
+    Engine::Runtime runtime;
+    Engine::Content::Install(runtime);
+    LevelEndWatch levelEnd(runtime);
+    runtime.LoadScene(options.scene.empty() ? kCoreScene : options.scene, Engine::LoadSceneMode::Single);
+
+    const std::optional<double> fixedDt = options.dt         ? options.dt
+                                          : options.headless ? std::optional(1.0 / 60.0)
+                                                             : std::nullopt;
+    FrameStats stats;
+    auto last = std::chrono::steady_clock::now();
+    for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
+        if (backend->IsSuspended()) {
+            backend->WaitForEvent();
+            last = std::chrono::steady_clock::now();
+        }
+        double dt = 0;
+        if (fixedDt) {
+            dt = *fixedDt;
+        } else {
+            auto now = std::chrono::steady_clock::now();
+            dt = std::min(std::chrono::duration<double>(now - last).count(), kMaxRealFrameSeconds);
+            last = now;
+        }
+
+        const double cpuStart = FrameStats::CpuSeconds();
+        if (!backend->PollEvents()) break;
+        if (script) script->BeforeFrame(runtime, *backend, static_cast<float>(dt));
+        runtime.Tick(static_cast<float>(dt));
+        backend->Present();
+        if (script) script->AfterFrame(runtime, *backend);
+        stats.Add(FrameStats::CpuSeconds() - cpuStart);
+
+        levelEnd.AfterFrame(dt);
+        if (options.quitAfterLevel && levelEnd.LevelEnded() &&
+            levelEnd.SecondsSinceEnd() >= kLevelScreenSeconds)
+            break;
+    }
+
+    if (!options.screenshot.empty()) WriteScreenshot(*backend, options.screenshot);
+    if (options.bench) std::printf("%s\n", stats.Report().c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    try {
+        options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const OptionsError& e) {
+        std::fprintf(stderr, "%s: %s\n%s", kProgram, e.what(), UsageText(kProgram).c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s", UsageText(kProgram).c_str());
+        return 0;
+    }
+    try {
+        return Run(options);
+    } catch (const ExitError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", kProgram, e.message.c_str());
+        return e.code;
+    } catch (const ScriptError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: script error: %s\n", kProgram, e.what());
+        return 3;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: error: %s\n", kProgram, e.what());
+        return 1;
+    }
+}
