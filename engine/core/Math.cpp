@@ -6,8 +6,10 @@
 namespace Engine {
 
 Color Color::Lerp(const Color& a, const Color& b, float t) {
+    // a(1-t) + bt rather than a + (b-a)t: at t = 1 this gives b exactly.
     t = Clamp01(t);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    float u = 1 - t;
+    return {a.r * u + b.r * t, a.g * u + b.g * t, a.b * u + b.b * t, a.a * u + b.a * t};
 }
 
 Color Color::FromHex(const std::string& hex) {

@@ -379,3 +379,12 @@ TEST(RectTransformLayout, AnchorsAndPivotAtTwoSizes) {
         EXPECT_FLOAT_EQ(rect.height, 160);
     }
 }
+
+TEST(ColorMath, LerpEndsExactlyOnTarget) {
+    Color a{0.9f, 0.1f, 0.3f, 0.0f}, b{0.35f, 0.7f, 0.3f, 1.0f};
+    EXPECT_EQ(Color::Lerp(a, b, 1), b);
+    EXPECT_EQ(Color::Lerp(a, b, 0), a);
+    EXPECT_EQ(Color::Lerp(a, b, 2), b);  // clamped
+    EXPECT_EQ(Color::FromHex("#FF7A59"), (Color{1, 0x7A / 255.0f, 0x59 / 255.0f, 1}));
+    EXPECT_THROW(Color::FromHex("FF7A59"), std::invalid_argument);
+}
