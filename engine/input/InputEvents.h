@@ -20,6 +20,11 @@ struct RawPointerEvent {
 void QueuePointer(const RawPointerEvent& event);
 // Key names as SDL spells them, lower-case ("space", "a", "left", "escape").
 void QueueKey(const std::string& key, bool down);
+// Relative mouse motion in window pixels (y down), as the platform reports it for every mouse
+// move, also while the cursor is locked. It drives the "Mouse X" and "Mouse Y" axes.
 void QueueMouseMotion(Vector2 delta);
+// Mouse buttons (0 left, 1 right, 2 middle). The left button also follows pointer 0 going down
+// and up, so a backend may report it either way, or both.
+void QueueMouseButton(int button, bool down);
 
 }  // namespace Engine::Input

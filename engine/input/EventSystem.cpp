@@ -1,0 +1,205 @@
+// The pointer event system: raycasters, and the delivery of one pointer's presses, releases,
+// clicks and drags to the handlers of the objects under it.
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Screen.h"
+#include "engine/input/InputState.h"
+#include "engine/input/PointerEvents.h"
+
+namespace Engine {
+
+namespace {
+
+// Raycasters are process-wide: the modules that own them register once, whichever runtime runs.
+struct Raycasters {
+    std::vector<std::pair<EventToken, EventSystem::Raycaster>> list;
+    EventToken last = 0;
+};
+Raycasters& AllRaycasters() {
+    static Raycasters r;
+    return r;
+}
+
+// A platform's usual touch slop is a couple of millimetres; less turns shaky taps into drags.
+constexpr float kDragThresholdMillimetres = 2.0f;
+
+bool Usable(const GameObject* o) {
+    return o && IsAlive(o) && !o->IsDestroyRequested() && o->activeInHierarchy();
+}
+
+bool Usable(const Component* c) {
+    return c && IsAlive(c) && !c->IsDestroyRequested() && c->isActiveAndEnabled();
+}
+
+template <class I>
+bool Handles(const GameObject& o) {
+    for (auto& c : o.components())
+        if (dynamic_cast<I*>(c.get()) && Usable(c.get())) return true;
+    return false;
+}
+
+bool HandlesDrag(const GameObject& o) {
+    return Handles<IBeginDragHandler>(o) || Handles<IDragHandler>(o) || Handles<IEndDragHandler>(o);
+}
+
+// The hit object or its nearest ancestor that takes the notification.
+template <class Pred>
+GameObject* FindUp(GameObject* o, Pred handles) {
+    for (; o; o = o->parent())
+        if (handles(*o)) return o;
+    return nullptr;
+}
+
+// Calls every live handler of `target`. The list is fixed first: a handler may add, remove,
+// deactivate or destroy things, and those it stopped are skipped.
+template <class I>
+void Execute(GameObject* target, PointerEventData& e, void (I::*method)(PointerEventData&)) {
+    if (!Usable(target)) return;
+    std::vector<Ref<Component>> handlers;
+    for (auto& c : target->components())
+        if (dynamic_cast<I*>(c.get())) handlers.emplace_back(c.get());
+    for (auto& ref : handlers) {
+        Component* c = ref.get();
+        if (!Usable(c) || !Usable(target)) continue;
+        (dynamic_cast<I*>(c)->*method)(e);
+    }
+}
+
+GameObject* FrontHit(Vector2 position) {
+    auto hits = EventSystem::RaycastAll(position);
+    return hits.empty() ? nullptr : hits.front().gameObject;
+}
+
+void Refresh(Input::Internal::PointerTrack& p) {
+    p.data.position = p.position;
+    p.data.pointerPress = p.press.get();
+    p.data.pointerDrag = p.drag.get();
+}
+
+void Press(Input::Internal::PointerTrack& p, float now) {
+    GameObject* hit = FrontHit(p.position);
+    GameObject* down = FindUp(hit, [](const GameObject& o) { return Handles<IPointerDownHandler>(o); });
+    GameObject* click = FindUp(hit, [](const GameObject& o) { return Handles<IPointerClickHandler>(o); });
+    p.pressed = true;
+    p.press = down ? down : click;
+    p.drag = FindUp(hit, HandlesDrag);
+    p.data.pressPosition = p.position;
+    p.data.dragging = false;
+    p.data.clickTime = now;
+    Refresh(p);
+    Execute<IPointerDownHandler>(down, p.data, &IPointerDownHandler::OnPointerDown);
+}
+
+void Move(Input::Internal::PointerTrack& p) {
+    if (!p.pressed) return;
+    GameObject* drag = p.drag.get();
+    if (!Usable(drag)) return;
+    if (!p.data.dragging) {
+        if (glm::length(p.position - p.data.pressPosition) < EventSystem::DragThresholdPixels()) return;
+        p.data.dragging = true;
+        Execute<IBeginDragHandler>(drag, p.data, &IBeginDragHandler::OnBeginDrag);
+        // A drag takes the pointer over from a press on another object: that press ends here,
+        // without a click.
+        if (GameObject* press = p.press.get(); press && press != drag) {
+            Execute<IPointerUpHandler>(press, p.data, &IPointerUpHandler::OnPointerUp);
+            p.press = nullptr;
+            Refresh(p);
+        }
+    }
+    Execute<IDragHandler>(drag, p.data, &IDragHandler::OnDrag);
+}
+
+void Release(Input::Internal::PointerTrack& p) {
+    GameObject* hit = FrontHit(p.position);
+    GameObject* click = FindUp(hit, [](const GameObject& o) { return Handles<IPointerClickHandler>(o); });
+    Ref<GameObject> press = p.press, drag = p.drag;
+    bool dragged = p.data.dragging;
+    Execute<IPointerUpHandler>(press.get(), p.data, &IPointerUpHandler::OnPointerUp);
+    if (!dragged && press && press.get() == click)
+        Execute<IPointerClickHandler>(press.get(), p.data, &IPointerClickHandler::OnPointerClick);
+    if (dragged) Execute<IEndDragHandler>(drag.get(), p.data, &IEndDragHandler::OnEndDrag);
+    p.pressed = false;
+    p.press = nullptr;
+    p.drag = nullptr;
+    p.data.dragging = false;
+    Refresh(p);
+}
+
+}  // namespace
+
+namespace Input::Internal {
+
+void ProcessPointer(State& state, const RawPointerEvent& raw, float now) {
+    Vector2 screen{raw.position.x, static_cast<float>(Screen::height()) - raw.position.y};
+    bool known = state.pointers.count(raw.pointerId) > 0;
+    PointerTrack& p = state.pointers[raw.pointerId];
+    p.data.pointerId = raw.pointerId;
+    p.data.delta = known ? screen - p.position : Vector2{0, 0};
+    p.position = screen;
+    state.lastPointerPosition = screen;
+    Refresh(p);
+
+    switch (raw.phase) {
+        case PointerPhase::Down:
+            if (p.pressed) {
+                Move(p);  // a second down without an up: the platform lost the release
+                return;
+            }
+            Press(p, now);
+            break;
+        case PointerPhase::Move:
+            Move(p);
+            break;
+        case PointerPhase::Up:
+            if (!p.pressed) return;
+            if (p.data.delta != Vector2{0, 0}) Move(p);
+            Release(p);
+            break;
+    }
+}
+
+}  // namespace Input::Internal
+
+namespace EventSystem {
+
+EventToken AddRaycaster(Raycaster raycaster) {
+    Raycasters& r = AllRaycasters();
+    r.list.emplace_back(++r.last, std::move(raycaster));
+    return r.last;
+}
+
+void RemoveRaycaster(EventToken token) {
+    std::erase_if(AllRaycasters().list, [&](auto& entry) { return entry.first == token; });
+}
+
+std::vector<RaycastResult> RaycastAll(Vector2 screenPosition) {
+    std::vector<RaycastResult> hits;
+    auto snapshot = AllRaycasters().list;  // a raycaster may remove itself
+    for (auto& [token, raycaster] : snapshot)
+        if (raycaster) raycaster(screenPosition, hits);
+    std::erase_if(hits, [](const RaycastResult& h) { return !Usable(h.gameObject); });
+    std::stable_sort(hits.begin(), hits.end(), [](const RaycastResult& a, const RaycastResult& b) {
+        return a.sortOrder > b.sortOrder;
+    });
+    return hits;
+}
+
+Vector2 PrimaryPointerPosition() {
+    const Input::Internal::State* s = Input::Internal::TryCurrent();
+    if (!s) return {0, 0};
+    for (auto& [id, p] : s->pointers)
+        if (p.pressed) return p.position;
+    return s->lastPointerPosition;
+}
+
+float DragThresholdPixels() {
+    return kDragThresholdMillimetres * Screen::dpi() / 25.4f;
+}
+
+}  // namespace EventSystem
+}  // namespace Engine
