@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Runner and save-tool checks, one case per CTest entry: app_test.sh CASE.
+# OH_BIN and SAVE_BIN name the executables; the working directory is the repo root.
+set -uo pipefail
+
+: "${OH_BIN:?}" "${SAVE_BIN:?}"
+TEST_CONTENT="$PWD/tests/app/content"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/oh-app-test-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# run EXPECTED_CODE CMD...: runs CMD with stdout in $WORK/out and stderr in $WORK/err.
+run() {
+  local expected=$1; shift
+  "$@" >"$WORK/out" 2>"$WORK/err"
+  local code=$?
+  if [ "$code" -ne "$expected" ]; then
+    echo "--- stdout"; cat "$WORK/out"; echo "--- stderr"; cat "$WORK/err"
+    fail "'$*' exited $code, expected $expected"
+  fi
+}
+# The game with the test scenes, which play themselves.
+game() { OH_CONTENT_DIR="$TEST_CONTENT" "$OH_BIN" "$@"; }
+stage_in() { "$SAVE_BIN" show "$1" | sed -n 's/.*"currentStage":\([-0-9]*\).*/\1/p'; }
+one_line_error() {
+  [ "$(wc -l <"$WORK/err")" -eq 1 ] || { cat "$WORK/err"; fail "expected exactly one line on stderr"; }
+  for word in "$@"; do grep -q -- "$word" "$WORK/err" || { cat "$WORK/err"; fail "stderr does not mention '$word'"; }; done
+}
+
+case "${1:-}" in
+  boot-writes-nothing)
+    # The real content boots and idles without touching the data directory.
+    env -u OH_CONTENT_DIR "$OH_BIN" --headless --data-dir "$WORK/data" --frames 5 >"$WORK/out" 2>"$WORK/err" ||
+      { cat "$WORK/err"; fail "exit code $?"; }
+    [ -d "$WORK/data" ] || fail "the data directory was not created"
+    [ -z "$(ls -A "$WORK/data")" ] || fail "files left in the data directory: $(ls -AR "$WORK/data")"
+    ;;
+  win-then-lose)
+    run 0 game --headless --data-dir "$WORK/d" --quit-after-level --bench
+    [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 1 ] || fail "stage after a win: $(stage_in "$WORK/d/Persistent/data.bin")"
+    [ ! -e "$WORK/d/Persistent/data.json" ] || fail "a release run wrote the development file"
+    frames=$(sed -n 's/^bench: \([0-9]*\) frames.*/\1/p' "$WORK/out")
+    [ -n "$frames" ] && [ "$frames" -lt 200 ] || fail "--quit-after-level did not end the run early (frames: $frames)"
+    # Stage 1 is the losing level: the stage stays.
+    run 0 game --headless --data-dir "$WORK/d" --quit-after-level
+    [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 1 ] || fail "a loss changed the stage"
+    ;;
+  development-build-file)
+    run 0 game --headless --development --data-dir "$WORK/d" --quit-after-level
+    [ "$(stage_in "$WORK/d/Persistent/data.json")" = 1 ] || fail "development save does not hold stage 1"
+    [ ! -e "$WORK/d/Persistent/data.bin" ] || fail "a development run wrote the release file"
+    ;;
+  stage-flag)
+    run 0 game --headless --data-dir "$WORK/d" --stage 4 --frames 5
+    [ -z "$(ls -A "$WORK/d")" ] || fail "--stage alone wrote a file"
+    run 0 game --headless --data-dir "$WORK/d" --stage 3 --quit-after-level  # stage 3: the losing level
+    [ -z "$(ls -A "$WORK/d")" ] || fail "a loss after --stage wrote a file"
+    run 0 game --headless --data-dir "$WORK/d" --stage 4 --quit-after-level  # stage 4: the winning level
+    [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 5 ] || fail "win from --stage 4 saved $(stage_in "$WORK/d/Persistent/data.bin")"
+    ;;
+  damaged-save-recovers)
+    mkdir -p "$WORK/d/Persistent"
+    printf 'not a stream' >"$WORK/d/Persistent/data.bin"
+    run 0 game --headless --data-dir "$WORK/d" --quit-after-level
+    aside=$(ls "$WORK/d/Persistent" | grep '^data\.bin\.corrupt-') || fail "the damaged file was not kept"
+    [ "$(cat "$WORK/d/Persistent/$aside")" = "not a stream" ] || fail "the damaged file's content changed"
+    grep -q "$aside" "$WORK/out" || fail "no log line names the moved file"
+    [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 1 ] || fail "the game did not go on from a fresh record"
+    ;;
+  content-error)
+    run 1 game --headless --data-dir "$WORK/d" --scene BrokenField --frames 3
+    one_line_error "BrokenField.json" "afterFrames" "expected an integer"
+    run 1 game --headless --data-dir "$WORK/d" --scene NoSuchScene --frames 3
+    one_line_error "NoSuchScene"
+    ;;
+  bad-flags)
+    for args in "--bogus" "--frames" "--frames 0" "--frames ten" "--stage -1" "--dt 0" "--size 10" \
+                "--headless=yes" "--release --development" "stray"; do
+      # shellcheck disable=SC2086
+      run 2 "$OH_BIN" $args
+      grep -q "usage:" "$WORK/err" || fail "no usage text for '$args'"
+    done
+    run 0 "$OH_BIN" --help
+    ;;
+  script-error)
+    run 3 game --headless --data-dir "$WORK/d" --frames 1 --script "$WORK/no-such-script.txt"
+    [ -s "$WORK/err" ] || fail "no message for a bad script"
+    ;;
+  save-tool-round-trip)
+    printf '%s' '{"cosmeticsOnboardingShown":true,"currentStage":12,"currencies":[250,3],"unlockedItems":[true,false],"equippedItems":[1]}' \
+      >"$WORK/in.json"
+    run 0 "$SAVE_BIN" show "$WORK/in.json"; cp "$WORK/out" "$WORK/from-json"
+    [ "$(cat "$WORK/from-json")" = '{"currentStage":12,"currencies":[250,3],"unlockedItems":[true,false],"equippedItems":[1],"cosmeticsOnboardingShown":true}' ] ||
+      fail "show printed $(cat "$WORK/from-json")"
+    run 0 "$SAVE_BIN" to-bin "$WORK/in.json" "$WORK/out.bin"
+    run 0 "$SAVE_BIN" show "$WORK/out.bin"
+    cmp -s "$WORK/out" "$WORK/from-json" || fail "the binary file shows $(cat "$WORK/out")"
+    run 0 "$SAVE_BIN" to-json "$WORK/out.bin" "$WORK/back.json"
+    run 0 "$SAVE_BIN" show "$WORK/back.json"
+    cmp -s "$WORK/out" "$WORK/from-json" || fail "the JSON round trip shows $(cat "$WORK/out")"
+    ;;
+  save-tool-bad-files)
+    printf '%s' '{"currentStage":1}' >"$WORK/good.json"
+    run 0 "$SAVE_BIN" to-bin "$WORK/good.json" "$WORK/good.bin"
+    head -c 20 "$WORK/good.bin" >"$WORK/truncated.bin"
+    run 1 "$SAVE_BIN" show "$WORK/truncated.bin"; one_line_error "truncated.bin"
+    printf '%s' '{"currentStage":1,' >"$WORK/syntax.json"
+    run 1 "$SAVE_BIN" show "$WORK/syntax.json"; one_line_error "syntax.json"
+    printf '%s' '{"currentStage":"1"}' >"$WORK/kind.json"
+    run 1 "$SAVE_BIN" show "$WORK/kind.json"; one_line_error "kind.json" "currentStage"
+    : >"$WORK/empty.bin"
+    run 1 "$SAVE_BIN" show "$WORK/empty.bin"; one_line_error "empty.bin"
+    run 1 "$SAVE_BIN" show "$WORK/missing.json"; one_line_error "missing.json"
+    run 1 "$SAVE_BIN" to-bin "$WORK/syntax.json" "$WORK/never.bin"
+    [ ! -e "$WORK/never.bin" ] || fail "a bad input still produced an output file"
+    run 2 "$SAVE_BIN"
+    run 2 "$SAVE_BIN" show "$WORK/good.txt"
+    run 2 "$SAVE_BIN" to-json "$WORK/good.json" "$WORK/x.json"
+    run 2 "$SAVE_BIN" frobnicate a b
+    ;;
+  *)
+    fail "unknown case '${1:-}'"
+    ;;
+esac
+echo "ok: $1"

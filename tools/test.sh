@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds Office Hours with a preset (release, dev or asan; default release) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-release}
+
+bash tools/setup.sh
+cmake --preset "$preset" --log-level=WARNING >/dev/null
+cmake --build --preset "$preset"
+# Rendering tests need a display; without one (CI) they get a virtual one.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a ctest --preset "$preset"
+fi
+exec ctest --preset "$preset"
