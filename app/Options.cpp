@@ -34,7 +34,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
             inlineValue = flag.substr(eq + 1);
             flag = flag.substr(0, eq);
         }
-        if (flag.rfind("--", 0) != 0) throw OptionsError("unexpected argument \"" + arguments[i] + "\"");
+        if (flag.rfind("--", 0) != 0 && flag != "-h")
+            throw OptionsError("unexpected argument \"" + arguments[i] + "\"");
         // --development and --release set the same thing.
         std::string key = flag == "--release" ? "--development" : flag;
         if (!seen.insert(key).second) throw OptionsError(flag + " (or its opposite) is given more than once");
