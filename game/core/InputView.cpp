@@ -1,0 +1,39 @@
+#include "game/core/InputView.h"
+
+#include "engine/reflect/TypeRegistry.h"
+
+OH_REGISTER_COMPONENT(InputView);
+
+bool InputView::GetIsPointerHovering() const {
+    auto hits = Engine::EventSystem::RaycastAll(Engine::EventSystem::PrimaryPointerPosition());
+    return !hits.empty() && hits.front().gameObject == gameObject();
+}
+
+void InputView::HandleBeginDrag(Engine::PointerEventData& e) {
+    if (isDragging || !GetIsPointerHovering()) return;
+    isDragging = true;
+    pointerID = e.pointerId;
+    OnBeginDrag.Invoke(e);
+}
+
+void InputView::HandleDrag(Engine::PointerEventData& e) {
+    if (isDragging && GetIsPointerHovering()) OnDrag.Invoke(e);
+}
+
+void InputView::HandleEndDrag(Engine::PointerEventData& e) {
+    if (e.pointerId != pointerID) return;
+    isDragging = false;
+    OnEndDrag.Invoke(e);
+}
+
+void InputView::HandlePointerClick(Engine::PointerEventData& e) {
+    if (GetIsPointerHovering()) OnPointerClick.Invoke(e);
+}
+
+void InputView::HandlePointerDown(Engine::PointerEventData& e) {
+    if (GetIsPointerHovering()) OnPointerDown.Invoke(e);
+}
+
+void InputView::HandlePointerUp(Engine::PointerEventData& e) {
+    if (GetIsPointerHovering()) OnPointerUp.Invoke(e);
+}
