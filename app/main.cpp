@@ -78,9 +78,9 @@ int Run(const Options& options) {
     LevelEndWatch levelEnd(runtime);
     runtime.LoadScene(options.scene.empty() ? kCoreScene : options.scene, Engine::LoadSceneMode::Single);
 
-    const std::optional<double> fixedDt = options.dt         ? options.dt
-                                          : options.headless ? std::optional(1.0 / 60.0)
-                                                             : std::nullopt;
+    // Headless runs step a fixed time so that a run is exactly repeatable; a window follows the clock.
+    const bool realTime = !options.dt && !options.headless;
+    const double fixedDt = options.dt.value_or(1.0 / 60.0);
     FrameStats stats;
     auto last = std::chrono::steady_clock::now();
     for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
@@ -88,10 +88,8 @@ int Run(const Options& options) {
             backend->WaitForEvent();
             last = std::chrono::steady_clock::now();
         }
-        double dt = 0;
-        if (fixedDt) {
-            dt = *fixedDt;
-        } else {
+        double dt = fixedDt;
+        if (realTime) {
             auto now = std::chrono::steady_clock::now();
             dt = std::min(std::chrono::duration<double>(now - last).count(), kMaxRealFrameSeconds);
             last = now;

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
 cmake --preset release --log-level=WARNING >/dev/null
-cmake --build --preset release
+cmake --build --preset release --target office-hours office-hours-save
 
 # No flags: until the game window lands, play one round headless and exit.
 if [ $# -eq 0 ]; then set -- --headless --quit-after-level; fi

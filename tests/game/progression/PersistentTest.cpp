@@ -33,8 +33,9 @@ std::vector<std::uint8_t> ExpectedStream(const std::string& text,
                                          const std::vector<std::uint8_t>& lengthPrefix) {
     std::vector<std::uint8_t> b = {0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00,
                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x01, 0x00, 0x00, 0x00};
-    b.insert(b.end(), lengthPrefix.begin(), lengthPrefix.end());
-    b.insert(b.end(), text.begin(), text.end());
+    // Byte by byte: GCC 12 misreads range inserts into a vector built from a list (-Warray-bounds).
+    for (std::uint8_t byte : lengthPrefix) b.push_back(byte);
+    for (char ch : text) b.push_back(static_cast<std::uint8_t>(ch));
     b.push_back(0x0B);
     return b;
 }
