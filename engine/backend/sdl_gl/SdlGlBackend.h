@@ -1,0 +1,57 @@
+// The SDL2 + OpenGL backend: a resizable, high-DPI aware window with an OpenGL 3.3 core context,
+// or (headless) the same context on SDL's offscreen video driver, which needs no display.
+// Frames are drawn into an offscreen framebuffer first, so a captured frame is always the one
+// just shown, whichever way it is presented.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "engine/backend/Backend.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace Engine {
+
+class GraphicsDevice;
+
+class SdlGlBackend final : public Backend {
+  public:
+    // Throws std::runtime_error with SDL's reason when no window or context can be made.
+    explicit SdlGlBackend(const BackendOptions& options);
+    ~SdlGlBackend() override;
+
+    bool PollEvents() override;
+    bool IsSuspended() const override { return suspended_; }
+    void WaitForEvent() override;
+    void Present() override;
+    bool CaptureFrame(Image& out) override;
+    bool Renders() const override { return true; }
+
+    GraphicsDevice& device() { return *device_; }
+    // Pixel size of what is drawn (the drawable, which is larger than the window on high-DPI).
+    int pixelWidth() const { return pixelWidth_; }
+    int pixelHeight() const { return pixelHeight_; }
+
+  private:
+    void HandleEvent(const SDL_Event& e);
+    void UpdateScreen();
+    int PointerIdForFinger(long long fingerId, bool allocate);
+    void Pace();
+
+    BackendOptions options_;
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    std::unique_ptr<GraphicsDevice> device_;
+    int pixelWidth_ = 0, pixelHeight_ = 0;
+    float pixelsPerPoint_ = 1;
+    bool quit_ = false;
+    bool suspended_ = false;
+    bool mouseDown_ = false;
+    std::map<long long, int> fingers_;  // SDL finger id -> pointer id
+    double refreshSeconds_ = 1.0 / 60;
+    unsigned long long lastPresent_ = 0;
+};
+
+}  // namespace Engine

@@ -1,0 +1,65 @@
+// GraphicsDevice: draws frames of the running world with OpenGL 3.3 core. The shaders are kept to
+// the GLSL subset that GLES 3.0 shares, so that only their #version line differs between the two.
+//
+// One device belongs to one GL context: the backend makes it once the context is current and
+// destroys it before the context goes. GPU copies of meshes and textures are made on first use
+// and refreshed when their version changes, so scene code never touches GL.
+//
+// A frame: every active camera in increasing depth (clear, opaque meshes with depth, then
+// transparent ones back to front), then the overlay passes (the user interface) in their order,
+// drawn on top without depth.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/backend/Backend.h"
+#include "engine/render/DrawList2D.h"
+
+namespace Engine {
+
+class Runtime;
+
+struct RenderStats {
+    int drawCalls = 0;
+    int triangles = 0;
+};
+
+class GraphicsDevice {
+  public:
+    enum class Dialect { GL33, GLES30 };
+    // Needs a current context; throws std::runtime_error when a shader does not build.
+    explicit GraphicsDevice(Dialect dialect = Dialect::GL33);
+    ~GraphicsDevice();
+    GraphicsDevice(const GraphicsDevice&) = delete;
+    GraphicsDevice& operator=(const GraphicsDevice&) = delete;
+
+    // Renders the world of `runtime` (just a black frame when null) into the device's own
+    // framebuffer of the given pixel size.
+    void RenderFrame(Runtime* runtime, int width, int height);
+    // Copies the last frame into the window (framebuffer 0) of the given size.
+    void BlitToWindow(int width, int height);
+    // The last frame, rows top to bottom. False before the first frame.
+    bool ReadFrame(Image& out);
+    // Waits until the GPU has finished the frame (for honest frame timings without a swap).
+    void Finish();
+
+    const RenderStats& lastStats() const { return stats_; }
+    std::string rendererName() const;
+
+    // Something drawn on top of the 3-D scene every frame, into a list of 2-D triangles in
+    // screen pixels. Lower orders draw first. Registered once per process (the ui module does).
+    using OverlayPass = std::function<void(Runtime& runtime, int width, int height, DrawList2D& out)>;
+    static void AddOverlayPass(int order, OverlayPass pass);
+
+    // The GLSL sources of a built-in shader for a dialect (for tests of the dialect rule).
+    static std::string ShaderSource(const std::string& shaderName, bool fragment, Dialect dialect);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    RenderStats stats_;
+};
+
+}  // namespace Engine

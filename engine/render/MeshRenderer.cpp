@@ -1,0 +1,32 @@
+#include "engine/render/MeshRenderer.h"
+
+#include "engine/reflect/TypeRegistry.h"
+
+namespace Engine {
+
+void Renderer::Describe(Fields<Renderer>& f) {
+    f("material", &Renderer::shared_);
+}
+
+std::shared_ptr<Material> Renderer::material() {
+    if (!instance_) instance_ = shared_ ? shared_->Clone() : std::make_shared<Material>("Lit");
+    return instance_;
+}
+
+void Renderer::SetMaterial(std::shared_ptr<Material> material) {
+    shared_ = std::move(material);
+    instance_.reset();
+}
+
+void MeshRenderer::Describe(Fields<MeshRenderer>& f) {
+    f.Include<Renderer>();
+    f("mesh", &MeshRenderer::primitive);
+}
+
+std::shared_ptr<const Mesh> MeshRenderer::mesh() const {
+    return mesh_ ? mesh_ : Mesh::Primitive(primitive);
+}
+
+OH_REGISTER_COMPONENT(MeshRenderer);
+
+}  // namespace Engine

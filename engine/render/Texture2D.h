@@ -1,0 +1,73 @@
+// Texture2D: a writable RGBA image with 8 bits per channel, kept on the CPU and uploaded to the
+// GPU by the renderer whenever Apply() has been called since the last upload.
+//
+// Pixel (0, 0) is the bottom-left corner; rows run upwards, as texture coordinates do. PNG files
+// are flipped on load so that a picture shows upright. PNG files under the content folders load
+// as Texture2D assets: {"asset": "art/coin.png"}.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backend/Backend.h"
+#include "engine/core/Math.h"
+#include "engine/reflect/Asset.h"
+
+namespace Engine {
+
+// A colour with one byte per channel.
+struct Color32 {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const Color32&) const = default;
+    static Color32 From(const Color& c);
+    Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+};
+
+enum class FilterMode { Point, Bilinear };
+
+class Texture2D : public Asset {
+  public:
+    Texture2D() = default;
+    // A texture of the given size, every pixel transparent black. Sizes below 1 become 1.
+    Texture2D(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    FilterMode filterMode = FilterMode::Bilinear;
+
+    // Out-of-range coordinates are clamped to the edge.
+    Color GetPixel(int x, int y) const;
+    Color32 GetPixel32(int x, int y) const;
+    // Out-of-range writes are ignored. Channels are clamped to [0, 1].
+    void SetPixel(int x, int y, const Color& c);
+    void SetPixel32(int x, int y, Color32 c);
+    // Whole-image access in row order, bottom row first; the size must be width * height
+    // (throws ArgumentError otherwise).
+    std::vector<Color> GetPixels() const;
+    void SetPixels(const std::vector<Color>& pixels);
+    const std::vector<Color32>& GetPixels32() const { return pixels_; }
+    void SetPixels32(const std::vector<Color32>& pixels);
+    // Changes the size; the pixels become transparent black.
+    void Reinitialize(int width, int height);
+
+    // Marks the pixels for upload at the next frame drawn.
+    void Apply() { ++version_; }
+    unsigned version() const { return version_; }
+
+    // Reads a PNG (or any format stb_image knows). Throws std::runtime_error naming the file.
+    static std::shared_ptr<Texture2D> LoadFromFile(const std::string& filePath);
+    // Writes the texture as a PNG, top row first so that it shows upright. False on failure.
+    bool SavePng(const std::string& filePath) const;
+
+  private:
+    int width_ = 1, height_ = 1;
+    std::vector<Color32> pixels_ = std::vector<Color32>(1);
+    unsigned version_ = 1;
+};
+
+// Writes a captured frame (rows top to bottom) as a PNG. False when the file cannot be written.
+bool SavePng(const Image& image, const std::string& filePath);
+
+}  // namespace Engine

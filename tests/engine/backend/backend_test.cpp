@@ -1,0 +1,86 @@
+// The SDL/OpenGL backend without a display: offscreen frames, read back the right way up.
+#include <gtest/gtest.h>
+
+#include "engine/backend/Backend.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/MeshRenderer.h"
+
+using namespace Engine;
+
+namespace {
+
+std::array<int, 4> PixelAt(const Image& img, int x, int yFromTop) {
+    const std::uint8_t* p = img.rgba.data() + (std::size_t(yFromTop) * img.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+std::unique_ptr<Backend> Offscreen(int w, int h) {
+    BackendOptions o;
+    o.headless = true;
+    o.render = true;
+    o.width = w;
+    o.height = h;
+    return CreateBackend(o);
+}
+
+}  // namespace
+
+TEST(OffscreenBackend, SetsTheScreenSizeAndRenders) {
+    auto backend = Offscreen(64, 48);
+    EXPECT_TRUE(backend->Renders());
+    EXPECT_EQ(Screen::width(), 64);
+    EXPECT_EQ(Screen::height(), 48);
+    Image none;
+    EXPECT_FALSE(backend->CaptureFrame(none)) << "nothing drawn yet";
+    EXPECT_TRUE(backend->PollEvents());
+    EXPECT_FALSE(backend->IsSuspended());
+}
+
+TEST(OffscreenBackend, CapturesClearColourAndAQuadInTheTopHalf) {
+    auto backend = Offscreen(40, 40);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* camObj = GameObject::Create("Camera", &s);
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = 1;  // the view spans -1..1 both ways on a square screen
+    cam->backgroundColor = Color::FromHex("#204060");
+    camObj->transform()->localPosition = {0, 0, 5};
+
+    // A red unlit quad covering the top half of the view.
+    auto* quad = GameObject::Create("Quad", &s);
+    auto* r = quad->AddComponent<MeshRenderer>();
+    r->primitive = PrimitiveType::Quad;
+    auto mat = std::make_shared<Material>("Unlit");
+    mat->SetColor("_Color0", Color::FromHex("#FF0000"));
+    r->SetMaterial(mat);
+    quad->transform()->localPosition = {0, 0.5f, 0};
+    quad->transform()->localScale = {2, 1, 1};
+
+    rt.Tick(1 / 60.0f);
+    backend->Present();
+    Image img;
+    ASSERT_TRUE(backend->CaptureFrame(img));
+    ASSERT_EQ(img.width, 40);
+    ASSERT_EQ(img.height, 40);
+    EXPECT_EQ(PixelAt(img, 20, 5), (std::array<int, 4>{255, 0, 0, 255})) << "row 5 from the top is the quad";
+    EXPECT_EQ(PixelAt(img, 20, 35), (std::array<int, 4>{0x20, 0x40, 0x60, 255}))
+        << "the bottom shows the clear colour";
+}
+
+TEST(OffscreenBackend, ShadersDifferOnlyInTheirVersionLine) {
+    for (std::string name : {"Lit", "Unlit", "Bar", "Grid", "Overlay"})
+        for (bool fragment : {false, true}) {
+            std::string gl = GraphicsDevice::ShaderSource(name, fragment, GraphicsDevice::Dialect::GL33);
+            std::string es = GraphicsDevice::ShaderSource(name, fragment, GraphicsDevice::Dialect::GLES30);
+            auto body = [](const std::string& s) { return s.substr(s.find('\n')); };
+            EXPECT_EQ(gl.rfind("#version 330 core\n", 0), 0u);
+            EXPECT_EQ(es.rfind("#version 300 es\n", 0), 0u);
+            EXPECT_EQ(body(gl), body(es)) << name;
+        }
+}
