@@ -1,0 +1,5 @@
+#include "game/shell/CubicleStatus.h"
+
+#include "engine/reflect/TypeRegistry.h"
+
+OH_REGISTER_COMPONENT(CubicleStatus);
