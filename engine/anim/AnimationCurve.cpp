@@ -45,7 +45,9 @@ void AnimationCurve::SetKeys(std::vector<Keyframe> keys) {
 std::size_t AnimationCurve::AddKey(const Keyframe& key) {
     auto at = std::upper_bound(keys_.begin(), keys_.end(), key.time,
                                [](float t, const Keyframe& k) { return t < k.time; });
-    return static_cast<std::size_t>(keys_.insert(at, key) - keys_.begin());
+    auto index = at - keys_.begin();  // before the insertion, which may move the keys
+    keys_.insert(at, key);
+    return static_cast<std::size_t>(index);
 }
 
 void AnimationCurve::RemoveKey(std::size_t index) {

@@ -132,8 +132,9 @@ int Animator::ParameterIndex(int id, Type type, std::string_view name) {
     }
     const auto& p = built_->parameters[index];
     if (p.type != type) {
-        LogOnce("param:" + std::to_string(id), "parameter " + Quote(p.name) + " is a " + ParameterTypeName(p.type) +
-                                                   ", not a " + ParameterTypeName(type) + "; ignored");
+        LogOnce("param:" + std::to_string(id), "parameter " + Quote(p.name) + " is of type " +
+                                                   ParameterTypeName(p.type) + ", not " +
+                                                   ParameterTypeName(type) + "; ignored");
         return -1;
     }
     return index;
