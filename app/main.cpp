@@ -20,7 +20,6 @@
 #include "engine/backend/Backend.h"
 #include "engine/core/Build.h"
 #include "engine/core/Runtime.h"
-#include "engine/core/Screen.h"
 #include "engine/io/Files.h"
 #include "engine/reflect/Content.h"
 #include "game/progression/SaveGameSystem.h"
@@ -71,7 +70,6 @@ int Run(const Options& options) {
             1, std::string(options.headless ? "cannot run headless: " : "cannot open the game window: ") +
                    e.what()};
     }
-    if (options.headless) Engine::Screen::Set(options.width, options.height, Engine::Screen::dpi());
 
     Engine::Runtime runtime;
     Engine::Content::Install(runtime);
