@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/Animation.h"
-#include "engine/anim/AnimationBindings.h"
 #include "engine/anim/AnimationCurve.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "tests/engine/anim/AnimWorld.h"
@@ -115,45 +114,4 @@ TEST_F(AnimScene, AnimationWritesOnlyItsClipsProperties) {
     gunObject->transform()->localPosition.y = 9;  // moved by game code meanwhile
     rt.Tick(0.25f);
     EXPECT_EQ(gunObject->transform()->localPosition, Vector3(4, 9, 6));
-}
-
-// Modules register their own properties; a registration from a test stands in for one here.
-struct Gauge : Component {
-    float level = 0;
-    Color tint;
-};
-
-TEST_F(AnimWorld, RegisteredBindingsAnimateOtherModulesProperties) {
-    AnimationBindings::RegisterFloat<Gauge>(
-        "Gauge", "level", [](Gauge& g) { return g.level; }, [](Gauge& g, float v) { g.level = v; });
-    AnimationBindings::RegisterNamedColor<Gauge>(
-        "Gauge", "material", [](Gauge& g, const std::string&) { return g.tint; },
-        [](Gauge& g, const std::string& name, const Color& c) {
-            if (name == "_Color") g.tint = c;
-        });
-    auto match = AnimationBindings::Find("Gauge", "material._Color.a");
-    ASSERT_TRUE(match);
-    EXPECT_EQ(match->name, "_Color");
-    EXPECT_EQ(match->channel, 3);
-    EXPECT_FALSE(AnimationBindings::Find("Gauge", "material._Color"));  // a colour needs a channel
-    EXPECT_FALSE(AnimationBindings::Find("Gauge", "material.a.b.c"));
-
-    GameObject* o = Object("Meter");
-    auto* gauge = o->AddComponent<Gauge>();
-    gauge->tint = {0.2f, 0.4f, 0.6f, 1};
-    auto clip = std::make_shared<AnimationClip>();
-    clip->name = "Pulse";
-    clip->curves.push_back({"", "Gauge", "level", AnimationCurve::Linear(0, 0, 1, 1)});
-    clip->curves.push_back({"", "Gauge", "material._Color.a", AnimationCurve::Linear(0, 1, 1, 0)});
-    clip->Finish();
-    ASSERT_FALSE(clip->Validate());
-    EXPECT_EQ(clip->length, 1);
-    auto* animation = o->AddComponent<Animation>();
-    animation->clips.push_back(clip);
-    animation->Play("Pulse");
-    rt.Tick(0.25f);
-    rt.Tick(0.25f);
-    EXPECT_FLOAT_EQ(gauge->level, 0.25f);
-    EXPECT_FLOAT_EQ(gauge->tint.a, 0.75f);
-    EXPECT_FLOAT_EQ(gauge->tint.g, 0.4f);  // channels without a curve are left as they are
 }

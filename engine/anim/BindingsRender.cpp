@@ -1,0 +1,28 @@
+// The rendering properties that clips animate: a mesh renderer's material colours and floats, by
+// property name ("material._Color0.a", "material._Level"), and whether it draws ("enabled").
+// Animating a material property gives the renderer its own material instance, so renderers that
+// share the material are not changed with it.
+#include "engine/anim/AnimationBindings.h"
+#include "engine/render/MeshRenderer.h"
+
+namespace Engine {
+namespace {
+
+[[maybe_unused]] const bool registered = [] {
+    using B = AnimationBindings;
+    B::RegisterNamedColor<MeshRenderer>(
+        "MeshRenderer", "material",
+        [](MeshRenderer& r, const std::string& name) { return r.material()->GetColor(name); },
+        [](MeshRenderer& r, const std::string& name, const Color& c) { r.material()->SetColor(name, c); });
+    B::RegisterNamedFloat<MeshRenderer>(
+        "MeshRenderer", "material",
+        [](MeshRenderer& r, const std::string& name) { return r.material()->GetFloat(name); },
+        [](MeshRenderer& r, const std::string& name, float v) { r.material()->SetFloat(name, v); });
+    B::RegisterBool<MeshRenderer>(
+        "MeshRenderer", "enabled", [](MeshRenderer& r) { return r.enabled(); },
+        [](MeshRenderer& r, bool on) { r.SetEnabled(on); });
+    return true;
+}();
+
+}  // namespace
+}  // namespace Engine
