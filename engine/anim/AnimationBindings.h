@@ -3,26 +3,27 @@
 // component registers how to read and write that property, so the animation module needs no
 // knowledge of rendering or user-interface types.
 //
-// Registered here: "Transform" localPosition, localEulerAngles and localScale (channels x, y, z),
-// "RectTransform" anchoredPosition, sizeDelta, anchorMin, anchorMax and pivot (channels x, y), and
-// "GameObject" active (an on/off value).
+// Registered by this module: "Transform" localPosition, localEulerAngles and localScale
+// (channels x, y, z); "RectTransform" anchoredPosition, sizeDelta, anchorMin, anchorMax and pivot
+// (channels x, y); "GameObject" active (an on/off value); "MeshRenderer" material.<name> (a colour,
+// channels r, g, b, a, or a float) and enabled.
 //
-// A module registers its properties once, when its library loads, e.g. in Image.cpp:
+// Another module registers its properties once, when its library loads, e.g. in Image.cpp:
 //
+//   using Engine::AnimationBindings;
 //   [[maybe_unused]] static const bool imageAnimates = [] {
-//       Engine::AnimationBindings::RegisterColor<Image>(
-//           "Image", "color", [](Image& i) { return i.color; }, [](Image& i, const Engine::Color& c) {
-//           i.color = c; });
-//       Engine::AnimationBindings::RegisterFloat<Image>(
-//           "Image", "fillAmount", [](Image& i) { return i.fillAmount; }, [](Image& i, float v) {
-//           i.fillAmount = v; });
+//       AnimationBindings::RegisterColor<Image>(
+//           "Image", "color", [](Image& i) { return i.color; },
+//           [](Image& i, const Engine::Color& c) { i.color = c; });
+//       AnimationBindings::RegisterFloat<Image>(
+//           "Image", "fillAmount", [](Image& i) { return i.fillAmount; },
+//           [](Image& i, float v) { i.fillAmount = v; });
 //       return true;
 //   }();
 //
-// Curves then animate "color.r" ... "color.a" and "fillAmount". Named properties (a material's
-// "_Color", "_Level") register a family under a prefix: RegisterNamedColor<MeshRenderer>(
-// "MeshRenderer", "material", ...) lets curves animate "material._Color.a", and RegisterNamedFloat
-// "material._Level".
+// Curves then animate "color.r" ... "color.a" and "fillAmount". A family of named properties
+// (a material's "_Color0", "_Level") registers under a prefix: RegisterNamedColor with prefix
+// "material" lets curves animate "material._Color0.a", RegisterNamedFloat "material._Level".
 #pragma once
 
 #include <functional>

@@ -123,9 +123,9 @@ int Animator::ParameterIndex(int id, Type type, std::string_view name) {
         return -1;
     }
     int index = built_->FindParameter(id);
-    std::string shown =
-        name.empty() ? "with id " + std::to_string(id) : Quote(name) + " (id " + std::to_string(id) + ")";
     if (index < 0) {
+        std::string shown =
+            name.empty() ? "with id " + std::to_string(id) : Quote(name) + " (id " + std::to_string(id) + ")";
         LogOnce("param:" + std::to_string(id),
                 "no parameter " + shown + " in controller " + built_->ToString() + "; ignored");
         return -1;
@@ -263,10 +263,12 @@ void Animator::FindAndPlay(int stateHash, std::string_view shownName, int layer,
             LogOnce("no-controller", "no controller is set; parameter changes and Play are ignored");
         return;
     }
-    std::string shown = shownName.empty() ? "with id " + std::to_string(stateHash) : Quote(shownName);
+    auto shown = [&] {
+        return shownName.empty() ? "with id " + std::to_string(stateHash) : Quote(shownName);
+    };
     if (layer >= static_cast<int>(layers_.size())) {
         LogOnce("layer:" + std::to_string(layer),
-                "no layer " + std::to_string(layer) + " to play state " + shown);
+                "no layer " + std::to_string(layer) + " to play state " + shown());
         return;
     }
     int state = -1;
@@ -278,7 +280,7 @@ void Animator::FindAndPlay(int stateHash, std::string_view shownName, int layer,
     }
     if (state < 0) {
         LogOnce("state:" + std::to_string(stateHash),
-                "no state " + shown + (layer >= 0 ? " in layer " + Quote(built_->layers[layer].name) : "") +
+                "no state " + shown() + (layer >= 0 ? " in layer " + Quote(built_->layers[layer].name) : "") +
                     " in controller " + built_->ToString() + "; ignored");
         return;
     }
