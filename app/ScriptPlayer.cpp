@@ -48,8 +48,9 @@ Engine::Vector2 ScriptedPlay::PointOf(const ScriptCommand& command, const std::s
     if (!object) Fail(command, "\"" + reference + "\" resolves to nothing: " + problem);
     std::optional<Engine::Vector2> point = WindowPointOf(*object);
     if (!point)
-        Fail(command, "\"" + reference + "\" is the object \"" + object->Path() +
-                          "\", which has no rectangle on screen (no ui rect, renderer or collider)");
+        Fail(command,
+             "\"" + reference + "\" is the object \"" + object->Path() +
+                 "\", which has no rectangle on screen (no ui rect, and no renderer the main camera sees)");
     return *point;
 }
 

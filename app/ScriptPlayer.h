@@ -68,7 +68,8 @@ Script ParseScript(const std::string& text, const std::string& file);
 // The object a reference names in the loaded scenes; null with `problem` set when there is none.
 Engine::GameObject* ResolveReference(const std::string& reference, std::string& problem);
 // The window-pixel centre of an object's rectangle on screen: the providers registered with
-// Engine::EventSystem::AddScreenRectProvider first, then the rect-transform layout.
+// Engine::EventSystem::AddScreenRectProvider first, then the rect-transform layout, then the
+// mesh renderers' bounds through the main camera.
 std::optional<Engine::Vector2> WindowPointOf(const Engine::GameObject& object);
 
 class ScriptedPlay final : public ScriptPlayer {

@@ -14,6 +14,8 @@
 #include "engine/core/Transform.h"
 #include "engine/input/ScreenRects.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 
 namespace {
 
@@ -187,6 +189,40 @@ std::optional<Engine::Rect> RectTransformLayout(const Engine::GameObject& object
     return rect;
 }
 
+// The screen rectangle around a 3-D object's meshes (its own, else its children's) as the main
+// camera sees them; parts behind the camera are left out.
+std::optional<Engine::Rect> ProjectedRendererBounds(const Engine::GameObject& object) {
+    Engine::Camera* camera = Engine::Camera::main();
+    if (!camera) return std::nullopt;
+    std::vector<Engine::MeshRenderer*> renderers = object.GetComponents<Engine::MeshRenderer>();
+    if (renderers.empty()) renderers = object.GetComponentsInChildren<Engine::MeshRenderer>();
+    bool any = false;
+    Engine::Vector2 lo{0, 0}, hi{0, 0};
+    for (Engine::MeshRenderer* r : renderers) {
+        std::shared_ptr<const Engine::Mesh> mesh = r->mesh();
+        if (!mesh || mesh->vertices.empty()) continue;
+        Engine::Vector3 min = mesh->vertices.front(), max = min;
+        for (const Engine::Vector3& v : mesh->vertices) {
+            min = glm::min(min, v);
+            max = glm::max(max, v);
+        }
+        Engine::Matrix4 toWorld = r->transform()->LocalToWorldMatrix();
+        for (int corner = 0; corner < 8; ++corner) {
+            Engine::Vector3 local{corner & 1 ? max.x : min.x, corner & 2 ? max.y : min.y,
+                                  corner & 4 ? max.z : min.z};
+            Engine::Vector3 screen =
+                camera->WorldToScreenPoint(Engine::Vector3(toWorld * Engine::Vector4(local, 1)));
+            if (screen.z <= 0) continue;
+            Engine::Vector2 p{screen.x, screen.y};
+            lo = any ? glm::min(lo, p) : p;
+            hi = any ? glm::max(hi, p) : p;
+            any = true;
+        }
+    }
+    if (!any) return std::nullopt;
+    return Engine::Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
 }  // namespace
 
 Engine::GameObject* ResolveReference(const std::string& reference, std::string& problem) {
@@ -205,6 +241,7 @@ Engine::GameObject* ResolveReference(const std::string& reference, std::string& 
 std::optional<Engine::Vector2> WindowPointOf(const Engine::GameObject& object) {
     std::optional<Engine::Rect> rect = Engine::EventSystem::ScreenRectOf(object);
     if (!rect) rect = RectTransformLayout(object);
+    if (!rect) rect = ProjectedRendererBounds(object);
     if (!rect) return std::nullopt;
     Engine::Vector2 centre = rect->Center();
     return Engine::Vector2{centre.x, float(Engine::Screen::height()) - centre.y};

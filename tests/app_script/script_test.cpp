@@ -16,6 +16,8 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScreenRects.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 
 using Engine::GameObject;
 using Engine::Runtime;
@@ -337,6 +339,28 @@ TEST_F(ScriptRefs, RegisteredProvidersPlaceObjectsOutsideTheUi) {
     EXPECT_EQ(WindowPointOf(*world), std::optional(Vector2(125, 1280 - 210)));
     EXPECT_EQ(WindowPointOf(*button), std::optional(Vector2(360, 1280 - 300)));
     Engine::EventSystem::RemoveScreenRectProvider(token);
+}
+
+TEST_F(ScriptRefs, ObjectsInTheWorldAreAimedAtThroughTheMainCamera) {
+    auto* camera = GameObject::Create("Main Camera", scene);
+    camera->SetTag("MainCamera");
+    camera->AddComponent<Engine::Camera>();
+    auto* desk = GameObject::Create("Desk", scene);  // its mesh is on a child
+    auto* top = GameObject::Create("Top", scene);
+    top->SetParent(desk);
+    top->AddComponent<Engine::MeshRenderer>();
+    auto* behind = GameObject::Create("Behind", scene);
+    behind->AddComponent<Engine::MeshRenderer>();
+    behind->transform()->localPosition = {0, 0, 10};
+
+    desk->transform()->localPosition = {0, 0, -10};
+    EXPECT_EQ(WindowPointOf(*desk), std::optional(Vector2(360, 640)));
+    desk->transform()->localPosition = {2, 3, -10};  // right of and above the centre
+    auto point = WindowPointOf(*desk);
+    ASSERT_TRUE(point.has_value());
+    EXPECT_GT(point->x, 360);
+    EXPECT_LT(point->y, 640);
+    EXPECT_FALSE(WindowPointOf(*behind).has_value());
 }
 
 TEST_F(ScriptRefs, AReferenceThatFindsNothingFailsWhenItsLineRuns) {
