@@ -74,6 +74,12 @@ TEST_F(ViewTest, AModelWithoutNotificationsRendersOnlyAtBinding) {
     EXPECT_EQ(view->synced, std::vector<PlainModel*>{model});
 }
 
+TEST_F(ViewTest, BindingToNoModelSyncsWithNone) {
+    auto* view = Make<ScoreView>("View");
+    view->Bind(nullptr);
+    EXPECT_EQ(view->synced, std::vector<ScoreModel*>{nullptr});
+}
+
 TEST_F(ViewTest, ModelsOutsideScenesBindToo) {
     Purse purse;
     auto* view = Make<PurseView>("View");
