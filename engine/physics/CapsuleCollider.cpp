@@ -1,0 +1,18 @@
+#include "engine/physics/CapsuleCollider.h"
+
+#include "engine/reflect/TypeRegistry.h"
+
+namespace Engine {
+
+OH_REGISTER_COMPONENT(CapsuleCollider);
+
+ColliderShape CapsuleCollider::shape() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Capsule;
+    s.center = center;
+    s.radius = radius;
+    s.height = height;
+    return s;
+}
+
+}  // namespace Engine

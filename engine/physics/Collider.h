@@ -1,0 +1,76 @@
+// Collider: the base of the physics shapes (box, sphere, capsule, character controller).
+//
+// A collider takes part in the physics world while it is enabled and its object is active in the
+// hierarchy; deactivating or destroying it takes it out at once. It follows its object's
+// transform: position, rotation and scale are read again at every fixed step and before every
+// query, so moving an object by its transform moves its collider. On an object that also has a
+// Rigidbody, the solid colliders form that body's shape instead and the body moves the object.
+//
+// A trigger (isTrigger) is a zone: nothing collides with it and ray casts pass through it unless
+// asked otherwise; instead, every component of the zone's object gets OnTriggerEnter(other) and
+// OnTriggerExit(other) when another collider starts or stops overlapping it, and every component
+// of the other collider's object gets the same calls with the zone. Two triggers do not report
+// each other. Overlaps are tested at each fixed step; a collider that leaves the world (disabled,
+// deactivated or destroyed) ends its overlaps at once, and the components that are still active
+// receive OnTriggerExit.
+//
+// Invalid sizes (negative, not a number) are reported once to the log, naming the object and the
+// field, and leave the collider out of the world until they are fixed.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/physics/Bounds.h"
+#include "engine/reflect/Fields.h"
+
+namespace Engine {
+
+class PhysicsWorld;
+class Rigidbody;
+struct ColliderProxy;
+
+// A collider's geometry in its object's local space, before the object's scale is applied.
+struct ColliderShape {
+    enum class Kind { Box, Sphere, Capsule };
+    Kind kind = Kind::Box;
+    Vector3 center{0, 0, 0};
+    Vector3 size{1, 1, 1};  // Box: full size along the local axes
+    float radius = 0.5f;    // Sphere, Capsule
+    float height = 2;       // Capsule: end to end along local Y, caps included
+    // The shape keeps to the world axes whatever the object's rotation (character controller).
+    bool upright = false;
+};
+
+class Collider : public Component {
+  public:
+    ~Collider() override;
+
+    // A zone that reports overlaps instead of colliding.
+    bool isTrigger = false;
+
+    // The world-space box around the collider as its transform stands now.
+    Bounds bounds() const;
+    // The Rigidbody on this collider's object, when there is an enabled one; null otherwise.
+    Rigidbody* attachedRigidbody() const;
+
+    // The collider's geometry as its fields stand now.
+    virtual ColliderShape shape() const = 0;
+    // What is wrong with the collider's fields, naming the field and what was expected; empty
+    // when they are fine.
+    virtual std::string Problem() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Describe(Fields<Collider>& f) { f("isTrigger", &Collider::isTrigger); }
+
+  private:
+    friend class PhysicsWorld;
+    friend class CharacterController;
+    PhysicsWorld* world_ = nullptr;  // set while registered
+    ColliderProxy* proxy_ = nullptr;
+};
+
+}  // namespace Engine

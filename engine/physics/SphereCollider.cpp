@@ -1,0 +1,17 @@
+#include "engine/physics/SphereCollider.h"
+
+#include "engine/reflect/TypeRegistry.h"
+
+namespace Engine {
+
+OH_REGISTER_COMPONENT(SphereCollider);
+
+ColliderShape SphereCollider::shape() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Sphere;
+    s.center = center;
+    s.radius = radius;
+    return s;
+}
+
+}  // namespace Engine
