@@ -26,8 +26,10 @@ Bytes I32(std::int32_t value) {
 
 // A LengthPrefixedString short enough for a one-byte prefix.
 Bytes Str(std::string_view text) {
-    Bytes out{static_cast<std::uint8_t>(text.size())};
-    out.insert(out.end(), text.begin(), text.end());
+    // Sized up front: GCC 12 at -O2 warns falsely about inserting into a one-byte vector.
+    Bytes out(text.size() + 1);
+    out[0] = static_cast<std::uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), out.begin() + 1);
     return out;
 }
 
