@@ -1,0 +1,33 @@
+// GameWonView: the won screen, shown when the level is won (LevelComplete) with a random text
+// from LevelTexts, and a continue button that restarts the game loop from the core scene.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Ref.h"
+#include "engine/reflect/Fields.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/core/BusSubscriber.h"
+#include "game/core/View.h"
+
+class GameWonView : public View<> {
+  public:
+    Engine::Ref<Engine::UI::Button> buttonContinue;
+    Engine::Ref<Engine::UI::Text> text;
+
+    static void Describe(Engine::Fields<GameWonView>& f);
+
+    // Unescapes `value` and puts it on the label; a bad escape is a FormatError and the label
+    // keeps what it showed.
+    void SetText(const std::string& value);
+    // Restarts the game loop (LevelSystem::Reload).
+    void OnContinueClick();
+
+    void Awake() override;
+    void OnDestroy() override;
+    void Start() override;
+
+  private:
+    BusSubscriptions subscriptions_;
+};
