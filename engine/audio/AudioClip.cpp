@@ -1,0 +1,75 @@
+#include "engine/audio/AudioClip.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "engine/reflect/Content.h"
+#include "engine/reflect/ReadContext.h"
+
+namespace Engine {
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = [] {
+    auto load = [](const std::string& filePath) -> std::shared_ptr<Asset> {
+        return AudioClip::LoadWav(filePath);
+    };
+    Content::RegisterFileLoader(".wav", load);
+    Content::RegisterFileLoader(".WAV", load);
+    return true;
+}();
+
+[[noreturn]] void Fail(const std::string& filePath, const std::string& problem) {
+    throw ContentError(filePath, "", "", problem);
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& filePath) {
+    SDL_RWops* file = SDL_RWFromFile(filePath.c_str(), "rb");
+    if (!file)
+        Fail(filePath,
+             std::string("cannot open the sound file (") + SDL_GetError() + "); expected a WAV file");
+    // A data chunk shorter than its header says is a damaged file, not a shorter sound.
+    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict");
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV_RW(file, 1, &spec, &buffer, &length))
+        Fail(filePath, std::string("not a readable WAV sound (") + SDL_GetError() +
+                           "); expected a complete RIFF/WAVE file with PCM, float or ADPCM samples");
+    std::unique_ptr<Uint8, void (*)(Uint8*)> owned(buffer, SDL_FreeWAV);
+
+    SDL_AudioCVT convert;
+    if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, Audio::kChannels,
+                          Audio::kSampleRate) < 0)
+        Fail(filePath, std::string("its sample format cannot be converted (") + SDL_GetError() + ")");
+    std::vector<Uint8> bytes(std::size_t(length) * std::size_t(convert.len_mult));
+    if (length > 0) std::memcpy(bytes.data(), buffer, length);
+    convert.buf = bytes.data();
+    convert.len = int(length);
+    if (length > 0 && SDL_ConvertAudio(&convert) < 0)
+        Fail(filePath, std::string("its samples could not be converted (") + SDL_GetError() + ")");
+    std::size_t frames = std::size_t(length > 0 ? convert.len_cvt : 0) / (sizeof(float) * Audio::kChannels);
+    std::vector<float> samples(frames * Audio::kChannels);
+    if (frames > 0) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return FromSamples(std::move(samples));
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromSamples(std::vector<float> interleavedStereo) {
+    interleavedStereo.resize(interleavedStereo.size() / Audio::kChannels * Audio::kChannels);
+    auto clip = std::make_shared<AudioClip>();
+    clip->data_ = std::make_shared<const std::vector<float>>(std::move(interleavedStereo));
+    return clip;
+}
+
+std::size_t AudioClip::samples() const {
+    return data_->size() / Audio::kChannels;
+}
+
+float AudioClip::length() const {
+    return float(samples()) / float(Audio::kSampleRate);
+}
+
+}  // namespace Engine

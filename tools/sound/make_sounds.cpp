@@ -1,0 +1,167 @@
+// make_sounds: synthesises the game's short sound effects and writes them as WAV files (16-bit
+// PCM, mono, 44.1 kHz) into content/sounds/, or into the folder given as the only argument.
+//
+//   click.wav        a short UI tick
+//   glass_break.wav  a pane shattering: a crack, then falling shards ringing
+//   shot.wav         the demo gun: a sharp crack over a low thump
+//
+// The noise comes from a fixed-seed generator, so every run writes the same bytes.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kPi = 3.14159265358979323846;
+
+class Noise {
+  public:
+    explicit Noise(std::uint32_t seed) : state_(seed) {}
+    // Uniform in [-1, 1).
+    double Next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_ / 2147483648.0 - 1.0;
+    }
+    double Between(double lo, double hi) { return lo + (Next() + 1) * 0.5 * (hi - lo); }
+
+  private:
+    std::uint32_t state_;
+};
+
+using Sound = std::vector<double>;
+
+Sound Silence(double seconds) {
+    return Sound(std::size_t(seconds * kRate), 0.0);
+}
+
+void Normalize(Sound& s, double peak) {
+    double loudest = 0;
+    for (double v : s) loudest = std::max(loudest, std::abs(v));
+    if (loudest > 0)
+        for (double& v : s) v *= peak / loudest;
+}
+
+// Fades the last few milliseconds so that no sound ends on a click of its own.
+void FadeOut(Sound& s, double seconds) {
+    std::size_t n = std::min(s.size(), std::size_t(seconds * kRate));
+    for (std::size_t i = 0; i < n; ++i) s[s.size() - 1 - i] *= double(i) / double(n);
+}
+
+Sound Click() {
+    Sound s = Silence(0.03);
+    Noise noise(7);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        s[i] = (0.7 * std::sin(2 * kPi * 3200 * t) + 0.3 * noise.Next()) * std::exp(-t / 0.004);
+    }
+    Normalize(s, 0.8);
+    FadeOut(s, 0.002);
+    return s;
+}
+
+Sound GlassBreak() {
+    Sound s = Silence(1.1);
+    Noise noise(2024);
+    // The crack: bright noise (a first difference keeps only the highs), gone within 30 ms.
+    double previous = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        double n = noise.Next();
+        s[i] += (n - previous) * 0.8 * std::exp(-t / 0.012);
+        previous = n;
+    }
+    // Shards: short inharmonic rings starting at random moments, thinning out over time.
+    for (int k = 0; k < 40; ++k) {
+        double onset = std::pow(noise.Between(0, 1), 2.0) * 0.7;
+        double frequency = noise.Between(2200, 7500);
+        double decay = noise.Between(0.02, 0.12);
+        double amplitude = noise.Between(0.15, 0.5) * (1.0 - onset);
+        for (std::size_t i = std::size_t(onset * kRate); i < s.size(); ++i) {
+            double t = double(i) / kRate - onset;
+            double envelope = amplitude * std::exp(-t / decay);
+            if (envelope < 1e-4) break;
+            s[i] += envelope *
+                    (std::sin(2 * kPi * frequency * t) + 0.4 * std::sin(2 * kPi * frequency * 2.76 * t));
+        }
+    }
+    Normalize(s, 0.85);
+    FadeOut(s, 0.05);
+    return s;
+}
+
+Sound Shot() {
+    Sound s = Silence(0.6);
+    Noise noise(45);
+    double low = 0, phase = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        double n = noise.Next();
+        low += (n - low) * 0.08;  // one-pole low pass: the body of the blast
+        double crack = n * std::exp(-t / 0.004);
+        double blast = low * 3.0 * std::exp(-t / 0.08);
+        phase += 2 * kPi * (45 + 90 * std::exp(-t / 0.03)) / kRate;  // a thump falling in pitch
+        double thump = std::sin(phase) * 0.8 * std::exp(-t / 0.12);
+        s[i] = crack + blast + thump;
+    }
+    Normalize(s, 0.85);
+    FadeOut(s, 0.05);
+    return s;
+}
+
+void Put(std::ofstream& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(char((value >> (8 * i)) & 0xFF));
+}
+
+bool WriteWav(const std::filesystem::path& path, const Sound& s) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    const std::uint32_t dataBytes = std::uint32_t(s.size() * 2);
+    out.write("RIFF", 4);
+    Put(out, 36 + dataBytes, 4);
+    out.write("WAVEfmt ", 8);
+    Put(out, 16, 4);         // format chunk size
+    Put(out, 1, 2);          // PCM
+    Put(out, 1, 2);          // mono
+    Put(out, kRate, 4);      // frames per second
+    Put(out, kRate * 2, 4);  // bytes per second
+    Put(out, 2, 2);          // bytes per frame
+    Put(out, 16, 2);         // bits per sample
+    out.write("data", 4);
+    Put(out, dataBytes, 4);
+    for (double v : s) {
+        auto sample = std::int16_t(std::lround(std::clamp(v, -1.0, 1.0) * 32767));
+        Put(out, std::uint16_t(sample), 2);
+    }
+    return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path folder = argc > 1 ? argv[1] : std::string(OH_SOURCE_DIR) + "/content/sounds";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "make_sounds: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+        return 1;
+    }
+    const std::pair<const char*, Sound> sounds[] = {
+        {"click.wav", Click()}, {"glass_break.wav", GlassBreak()}, {"shot.wav", Shot()}};
+    for (auto& [name, sound] : sounds) {
+        std::filesystem::path path = folder / name;
+        if (!WriteWav(path, sound)) {
+            std::fprintf(stderr, "make_sounds: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s: %.2f s\n", path.c_str(), double(sound.size()) / kRate);
+    }
+    return 0;
+}
