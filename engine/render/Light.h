@@ -11,8 +11,8 @@ namespace Engine {
 class Light : public Component {
   public:
     Color color = Color::FromHex("#FFF1DE");
-    float intensity = 1.0f;
-    Color ambientColor = Color::FromHex("#8A8498");
+    float intensity = 0.55f;
+    Color ambientColor = Color::FromHex("#A39DB0");
 
     static void Describe(Fields<Light>& f);
 

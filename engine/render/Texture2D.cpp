@@ -1,5 +1,7 @@
 #include "engine/render/Texture2D.h"
 
+#include "engine/render/FrameFile.h"
+
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 

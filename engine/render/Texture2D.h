@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/Backend.h"
 #include "engine/core/Math.h"
 #include "engine/reflect/Asset.h"
 
@@ -66,8 +65,5 @@ class Texture2D : public Asset {
     std::vector<Color32> pixels_ = std::vector<Color32>(1);
     unsigned version_ = 1;
 };
-
-// Writes a captured frame (rows top to bottom) as a PNG. False when the file cannot be written.
-bool SavePng(const Image& image, const std::string& filePath);
 
 }  // namespace Engine

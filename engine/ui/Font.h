@@ -1,0 +1,52 @@
+// Font: the DejaVu Sans faces rasterised with stb_truetype into glyph atlases, one atlas per
+// face and pixel size, made on first use and kept for the process. An atlas is a Texture2D
+// (white, coverage in alpha), so drawing text needs nothing beyond textured quads.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Texture2D.h"
+
+namespace Engine::UI {
+
+enum class FontFace { Regular, Bold };
+
+struct GlyphMetrics {
+    float advance = 0;  // pixels
+    Rect quad{};        // pixels, relative to the pen on the baseline (y up)
+    Rect uv{};          // texture coordinates in the atlas
+};
+
+class FontAtlas {
+  public:
+    // The atlas for a face at an em size in pixels (clamped to 4..256). Null when the font file
+    // cannot be read; that is logged once.
+    static const FontAtlas* Get(FontFace face, int pixelSize);
+
+    int pixelSize() const { return pixelSize_; }
+    float ascent() const { return ascent_; }    // above the baseline, pixels
+    float descent() const { return descent_; }  // below the baseline, pixels (negative)
+    float lineGap() const { return lineGap_; }
+    float lineHeight() const { return ascent_ - descent_ + lineGap_; }
+    // Null for a code point outside the packed ranges.
+    const GlyphMetrics* Glyph(char32_t codePoint) const;
+    float Kerning(char32_t left, char32_t right) const;
+    const std::shared_ptr<Texture2D>& texture() const { return texture_; }
+
+    // Where the face's file is looked for.
+    static std::vector<std::string> SearchPaths(FontFace face);
+
+    struct Data;
+
+  private:
+    FontAtlas() = default;
+    int pixelSize_ = 0;
+    float ascent_ = 0, descent_ = 0, lineGap_ = 0, scale_ = 1;
+    std::shared_ptr<Texture2D> texture_;
+    std::vector<std::pair<char32_t, GlyphMetrics>> glyphs_;  // sorted by code point
+    std::shared_ptr<Data> data_;
+};
+
+}  // namespace Engine::UI

@@ -1,0 +1,125 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Transform.h"
+#include "engine/input/ScreenRects.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/GUI.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransformUtility.h"
+
+namespace Engine::UI {
+namespace {
+
+// Root canvases in draw order: increasing sortingOrder, then scene and hierarchy order.
+std::vector<Canvas*> RootCanvases() {
+    std::vector<Canvas*> out;
+    if (!Runtime::TryCurrent()) return out;
+    for (Canvas* c : FindObjectsByType<Canvas>())
+        if (c->isActiveAndEnabled() && RectTransformUtility::RootCanvas(*c->gameObject()) == c)
+            out.push_back(c);
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return out;
+}
+
+template <class Visit>
+void Walk(const GameObject& object, const UiFrame& frame, Visit& visit) {
+    for (auto& c : object.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get());
+            g && g->isActiveAndEnabled() && !g->IsDestroyRequested())
+            visit(*g, frame);
+    for (auto& child : object.children()) {
+        if (!child->activeSelf() || child->IsDestroyRequested()) continue;
+        Walk(*child, RectTransformUtility::ChildFrame(frame, *child), visit);
+    }
+}
+
+// Calls visit(graphic, frame) for every drawn widget, back to front.
+template <class Visit>
+void ForEachGraphic(Visit visit) {
+    for (Canvas* canvas : RootCanvases())
+        Walk(*canvas->gameObject(), RectTransformUtility::CanvasFrame(*canvas), visit);
+}
+
+struct ImmediateItem {
+    Rect rect;
+    const Texture2D* texture;
+    Color color;
+};
+struct Immediate {
+    long frame = -1;
+    std::vector<ImmediateItem> items;
+};
+
+void AddImmediate(const ImmediateItem& item) {
+    Runtime* rt = Runtime::TryCurrent();
+    if (!rt) return;
+    Immediate& im = rt->Service<Immediate>();
+    if (im.frame != rt->FrameCount()) {
+        im.items.clear();
+        im.frame = rt->FrameCount();
+    }
+    im.items.push_back(item);
+}
+
+bool Hit(const Graphic& g, const UiFrame& f, Vector2 screen) {
+    float det = f.localToScreen[0][0] * f.localToScreen[1][1] - f.localToScreen[0][1] * f.localToScreen[1][0];
+    if (std::abs(det) < 1e-12f) return false;
+    Vector2 local = Vector2(glm::inverse(f.localToScreen) * Vector4(screen, 0, 1));
+    (void)g;
+    return f.rect.Contains(local);
+}
+
+const bool registered = [] {
+    GraphicsDevice::AddOverlayPass(100,
+                                   [](Runtime&, int, int, DrawList2D& out) { UiSystem::BuildDrawList(out); });
+    EventSystem::AddRaycaster(
+        [](Vector2 position, std::vector<RaycastResult>& out) { UiSystem::Raycast(position, out); });
+    EventSystem::AddScreenRectProvider(
+        [](const GameObject& o) { return RectTransformUtility::ScreenRect(o); });
+    return true;
+}();
+
+}  // namespace
+
+void UiSystem::BuildDrawList(DrawList2D& out) {
+    ForEachGraphic([&](Graphic& g, const UiFrame& f) {
+        UiDrawContext ctx;
+        ctx.localToScreen = f.localToScreen;
+        ctx.list = &out;
+        ctx.pixelScale = f.canvas ? f.canvas->scaleFactor() : 1.0f;
+        g.Populate(f.rect, ctx);
+    });
+    Runtime* rt = Runtime::TryCurrent();
+    if (Immediate* im = rt ? rt->TryService<Immediate>() : nullptr; im && im->frame == rt->FrameCount())
+        for (auto& item : im->items) out.AddRect(item.rect, {0, 0, 1, 1}, item.color, item.texture);
+}
+
+void UiSystem::Raycast(Vector2 screenPosition, std::vector<RaycastResult>& out) {
+    int order = 0;
+    ForEachGraphic([&](Graphic& g, const UiFrame& f) {
+        ++order;
+        if (g.raycastTarget && Hit(g, f, screenPosition))
+            out.push_back({g.gameObject(), kSortOrderBase + float(order)});
+    });
+}
+
+}  // namespace Engine::UI
+
+namespace Engine::GUI {
+
+void DrawTexture(const Rect& screenRect, const Texture2D* texture, const Color& tint) {
+    UI::AddImmediate({screenRect, texture, tint});
+}
+
+void DrawRect(const Rect& screenRect, const Color& color) {
+    UI::AddImmediate({screenRect, nullptr, color});
+}
+
+}  // namespace Engine::GUI

@@ -1,0 +1,27 @@
+// The user interface as a whole: every root canvas walked in draw order. The same walk builds
+// the frame's 2-D triangles and answers pointer ray casts, so what is hit is what is seen.
+// The module registers itself with the renderer (an overlay pass), with the pointer event system
+// (a raycaster) and with the screen-rectangle lookup when its library loads.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/input/PointerEvents.h"
+#include "engine/render/DrawList2D.h"
+
+namespace Engine::UI {
+
+namespace UiSystem {
+
+// Sort orders of UI hits start here, so that widgets are always in front of 3-D hits.
+constexpr float kSortOrderBase = 1.0e6f;
+
+// Appends the frame's UI (canvases, then immediate GUI drawing) for the current screen.
+void BuildDrawList(DrawList2D& out);
+// Every widget under the screen point that catches pointer input, in draw order; later entries
+// are in front and have larger sort orders.
+void Raycast(Vector2 screenPosition, std::vector<RaycastResult>& out);
+
+}  // namespace UiSystem
+}  // namespace Engine::UI

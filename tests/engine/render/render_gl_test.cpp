@@ -1,0 +1,144 @@
+// Frames drawn offscreen and read back: what each built-in shader shows, depth, and textures.
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "tests/engine/render/OffscreenRender.h"
+
+using namespace Engine;
+using Engine::Testing::Near;
+using Engine::Testing::ScreenPixel;
+
+namespace {
+
+// An orthographic camera whose view spans -1..1 on a square screen, looking down -Z.
+Camera* AddCamera(Scene& s, const char* background = "#000000") {
+    auto* o = GameObject::Create("Camera", &s);
+    o->transform()->localPosition = {0, 0, 5};
+    auto* cam = o->AddComponent<Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = 1;
+    cam->backgroundColor = Color::FromHex(background);
+    return cam;
+}
+
+MeshRenderer* AddQuad(Scene& s, std::shared_ptr<Material> m, Vector3 pos, Vector3 scale) {
+    auto* o = GameObject::Create("Quad", &s);
+    o->transform()->localPosition = pos;
+    o->transform()->localScale = scale;
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->primitive = PrimitiveType::Quad;
+    r->SetMaterial(std::move(m));
+    return r;
+}
+
+std::shared_ptr<Material> Unlit(const char* hex) {
+    auto m = std::make_shared<Material>("Unlit");
+    m->SetColor("_Color0", Color::FromHex(hex));
+    return m;
+}
+
+}  // namespace
+
+TEST(RenderFrame, BarShaderFillsUpToItsLevelPerRendererInstance) {
+    Testing::OffscreenRenderer renderer(100, 100);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    auto shared = std::make_shared<Material>("Bar");
+    shared->SetColor("_Color0", Color::FromHex("#E8505B"));
+    shared->SetColor("_Color1", Color::FromHex("#FFFFFF"));
+    shared->SetFloat("_Level", 0.2f);
+    // Two full-width bars: the top one gets its own level, the bottom keeps the shared one.
+    auto* top = AddQuad(s, shared, {0, 0.5f, 0}, {2, 1, 1});
+    AddQuad(s, shared, {0, -0.5f, 0}, {2, 1, 1});
+    top->material()->SetFloat("_Level", 0.6f);
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    Testing::SaveIfAsked(frame, "bar_levels");
+
+    const Color32 fill{0xE8, 0x50, 0x5B, 255}, back{255, 255, 255, 255};
+    EXPECT_TRUE(Near(ScreenPixel(frame, 55, 75), fill)) << "top bar is filled to 60 %";
+    EXPECT_TRUE(Near(ScreenPixel(frame, 65, 75), back));
+    EXPECT_TRUE(Near(ScreenPixel(frame, 15, 25), fill)) << "bottom bar keeps the shared 20 %";
+    EXPECT_TRUE(Near(ScreenPixel(frame, 25, 25), back));
+}
+
+TEST(RenderFrame, NearerOpaqueGeometryHidesFartherWhateverTheOrder) {
+    Testing::OffscreenRenderer renderer(64, 64);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    AddQuad(s, Unlit("#00FF00"), {0, 0, 1}, {1, 1, 1});   // near, created first
+    AddQuad(s, Unlit("#FF0000"), {0, 0, -1}, {2, 2, 1});  // far and bigger
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    EXPECT_TRUE(Near(ScreenPixel(frame, 32, 32), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ScreenPixel(frame, 4, 4), {255, 0, 0, 255}));
+}
+
+TEST(RenderFrame, TransparentMaterialBlendsOverWhatIsBehind) {
+    Testing::OffscreenRenderer renderer(32, 32);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s, "#000000");
+    auto glass = Unlit("#FFFFFF80");
+    glass->transparent = true;
+    AddQuad(s, glass, {0, 0, 0}, {2, 2, 1});
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    Color32 p = ScreenPixel(frame, 16, 16);
+    EXPECT_NEAR(p.r, 128, 3);
+    EXPECT_EQ(p.a, 255) << "the frame stays opaque";
+}
+
+TEST(RenderFrame, UnlitTextureShowsItsPixelsAndFollowsApply) {
+    Testing::OffscreenRenderer renderer(32, 32);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    auto tex = std::make_shared<Texture2D>(2, 2);
+    tex->filterMode = FilterMode::Point;
+    tex->SetPixel32(0, 0, {255, 0, 0, 255});  // bottom-left red
+    tex->SetPixel32(1, 1, {0, 0, 255, 255});  // top-right blue
+    tex->SetPixel32(1, 0, {255, 255, 255, 255});
+    tex->SetPixel32(0, 1, {255, 255, 255, 255});
+    tex->Apply();
+    auto m = Unlit("#FFFFFF");
+    m->SetTexture("_MainTex", tex);
+    AddQuad(s, m, {0, 0, 0}, {2, 2, 1});
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    EXPECT_TRUE(Near(ScreenPixel(frame, 4, 4), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ScreenPixel(frame, 28, 28), {0, 0, 255, 255}));
+
+    tex->SetPixel32(0, 0, {0, 255, 0, 255});
+    Image stale = renderer.Render();
+    EXPECT_TRUE(Near(ScreenPixel(stale, 4, 4), {255, 0, 0, 255})) << "not uploaded before Apply";
+    tex->Apply();
+    Image fresh = renderer.Render();
+    EXPECT_TRUE(Near(ScreenPixel(fresh, 4, 4), {0, 255, 0, 255}));
+}
+
+TEST(RenderFrame, LitFacesTowardsTheLightAreBrighterThanTheOthers) {
+    Testing::OffscreenRenderer renderer(64, 64);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    // A light travelling along -Z: full on a quad facing the camera, grazing a quad turned 75 degrees.
+    GameObject::Create("Light", &s)->AddComponent<Light>();
+    auto lit = std::make_shared<Material>("Lit");
+    lit->SetColor("_Color0", Color::FromHex("#808080"));
+    AddQuad(s, lit, {-0.5f, 0, 0}, {0.9f, 1.8f, 1});
+    auto* turned = AddQuad(s, lit, {0.5f, 0, 0}, {0.9f, 1.8f, 1});
+    turned->transform()->localRotation = EulerDegrees({0, 75, 0});
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    Testing::SaveIfAsked(frame, "lit_faces");
+    EXPECT_GT(ScreenPixel(frame, 16, 32).r, ScreenPixel(frame, 48, 32).r + 20);
+    EXPECT_GT(ScreenPixel(frame, 48, 32).r, 20) << "ambient light still shows the shaded side";
+}

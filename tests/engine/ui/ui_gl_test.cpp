@@ -1,0 +1,103 @@
+// The user interface drawn offscreen: widgets land where the layout says, on top of the 3-D
+// scene, and the showcase scene renders every widget.
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+#include "engine/reflect/Content.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/GUI.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "tests/engine/render/OffscreenRender.h"
+
+using namespace Engine;
+
+using Testing::Near;
+using Testing::ScreenPixel;
+
+namespace {
+
+GameObject* Widget(Scene& s, GameObject* parent, const char* name, Vector2 position, Vector2 size) {
+    auto* o = GameObject::CreateDormant(name, s, parent, true);
+    auto* rt = static_cast<RectTransform*>(o->transform());
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+    rt->anchoredPosition = position;
+    rt->sizeDelta = size;
+    return o;
+}
+
+}  // namespace
+
+TEST(UiFrame, WidgetsDrawOverTheSceneAtTheirScreenRectangles) {
+    // Half the reference size: everything is drawn at half scale.
+    Testing::OffscreenRenderer renderer(360, 640);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* cam = GameObject::Create("Camera", &s)->AddComponent<Camera>();
+    cam->backgroundColor = Color::FromHex("#F4EDE4");
+    auto* canvas = Widget(s, nullptr, "Canvas", {0, 0}, {0, 0});
+    canvas->AddComponent<Canvas>();
+    auto* panel = Widget(s, canvas, "Panel", {100, 200}, {200, 100});
+    panel->AddComponent<UI::Image>()->color = Color::FromHex("#4C6FFF");
+    auto* label = Widget(s, panel, "Label", {0, 0}, {200, 100});
+    auto* text = label->AddComponent<UI::Text>();
+    text->text = "IIII";
+    text->fontSize = 60;
+    text->bold = true;
+    text->color = Color::FromHex("#FFFFFF");
+    text->alignment = UI::TextAnchor::MiddleCenter;
+    rt.Activate(*canvas);
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    Testing::SaveIfAsked(frame, "ui_widgets");
+
+    const Color32 blue{0x4C, 0x6F, 0xFF, 255}, wall{0xF4, 0xED, 0xE4, 255};
+    EXPECT_TRUE(Near(ScreenPixel(frame, 52, 102), blue)) << "panel's bottom-left corner at (50, 100)";
+    EXPECT_TRUE(Near(ScreenPixel(frame, 148, 148), blue)) << "and its top-right at (150, 150)";
+    EXPECT_TRUE(Near(ScreenPixel(frame, 48, 98), wall));
+    EXPECT_TRUE(Near(ScreenPixel(frame, 152, 152), wall));
+    // The label's strokes are white inside the panel.
+    int white = 0;
+    for (int x = 50; x < 150; ++x)
+        white += Near(ScreenPixel(frame, x, 125), {255, 255, 255, 255}, 30) ? 1 : 0;
+    EXPECT_GE(white, 8) << "four bold strokes cross the middle row";
+}
+
+TEST(UiFrame, ImmediateDrawingLastsOneFrameAndIsOnTop) {
+    Testing::OffscreenRenderer renderer(64, 64);
+    struct Crosshair : Component {
+        bool draw = true;
+        void OnGUI() override {
+            if (draw) GUI::DrawRect({30, 30, 4, 4}, Color{1, 0, 0, 1});
+        }
+    };
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    GameObject::Create("Camera", &s)->AddComponent<Camera>()->backgroundColor = Color{0, 0, 0, 1};
+    auto* c = GameObject::Create("Crosshair", &s)->AddComponent<Crosshair>();
+    rt.Tick(1 / 60.0f);
+    EXPECT_TRUE(Near(ScreenPixel(renderer.Render(), 31, 31), {255, 0, 0, 255}));
+    c->draw = false;
+    rt.Tick(1 / 60.0f);
+    EXPECT_TRUE(Near(ScreenPixel(renderer.Render(), 31, 31), {0, 0, 0, 255}));
+}
+
+TEST(Showcase, LoadsAndShowsItsWidgetsAndScene) {
+    Testing::OffscreenRenderer renderer(720, 1280);
+    Runtime rt;
+    Content::Install(rt);
+    rt.LoadScene("Showcase", LoadSceneMode::Single);
+    rt.Tick(1 / 60.0f);
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    Testing::SaveIfAsked(frame, "showcase");
+
+    EXPECT_TRUE(Near(ScreenPixel(frame, 120, 168), {0xFF, 0x7A, 0x59, 255})) << "the work button";
+    EXPECT_GT(Testing::CountPixelsNear(frame, {0x3D, 0xBE, 0x8B, 255}, 6), 1000) << "the filled bar";
+    EXPECT_GT(Testing::CountPixelsNear(frame, {0xB9, 0xB3, 0xC2, 255}, 6), 1000) << "the disabled button";
+    EXPECT_GT(Testing::CountPixelsNear(frame, {0x2E, 0x2A, 0x3A, 255}, 40), 500) << "dark text";
+    EXPECT_GT(Testing::CountPixelsNear(frame, {0xF4, 0xED, 0xE4, 255}, 4), 2000) << "the wall behind";
+}

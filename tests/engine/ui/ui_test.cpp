@@ -1,0 +1,465 @@
+// The user interface without a graphics context: layout, ray casts, text layout, buttons,
+// sliders and the triangles the widgets produce.
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Transform.h"
+#include "engine/input/PointerEvents.h"
+#include "engine/input/ScreenRects.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransformUtility.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/SpriteSheet.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+
+using namespace Engine;
+using namespace Engine::UI;
+
+namespace {
+
+struct ScreenSize {
+    ScreenSize(int w, int h) { Screen::Set(w, h, 96); }
+    ~ScreenSize() { Screen::Set(720, 1280, 96); }
+};
+
+GameObject* Widget(Scene& s, GameObject* parent, const char* name, Vector2 anchorMin, Vector2 anchorMax,
+                   Vector2 pivot, Vector2 position, Vector2 size) {
+    auto* o = GameObject::CreateDormant(name, s, parent, true);
+    auto* rt = static_cast<RectTransform*>(o->transform());
+    rt->anchorMin = anchorMin;
+    rt->anchorMax = anchorMax;
+    rt->pivot = pivot;
+    rt->anchoredPosition = position;
+    rt->sizeDelta = size;
+    return o;
+}
+
+RectTransform* RT(GameObject* o) {
+    return static_cast<RectTransform*>(o->transform());
+}
+
+GameObject* MakeCanvas(Runtime& rt, Scene& s) {
+    auto* c = Widget(s, nullptr, "Canvas", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    c->AddComponent<Canvas>();
+    (void)rt;
+    return c;
+}
+
+void Near(Vector2 a, Vector2 b, float eps = 0.01f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+}
+
+std::vector<std::string> HitNames(Vector2 p) {
+    std::vector<RaycastResult> hits;
+    UiSystem::Raycast(p, hits);
+    std::stable_sort(hits.begin(), hits.end(), [](auto& a, auto& b) { return a.sortOrder > b.sortOrder; });
+    std::vector<std::string> names;
+    for (auto& h : hits) names.push_back(h.gameObject->name());
+    return names;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ layout
+
+struct LayoutCase {
+    int screenW, screenH;
+    float scale;
+    Vector2 panelBottomLeft, panelTopRight;  // screen pixels
+};
+
+class Layout : public ::testing::TestWithParam<LayoutCase> {};
+
+// A 400x200 panel anchored to the top-right corner with its pivot there, 20 px in from each
+// edge; a stretched child 10 px inside it; a child with its pivot at the left centre.
+TEST_P(Layout, AnchorsAndPivotsPlaceWidgetsInScreenPixels) {
+    const LayoutCase& c = GetParam();
+    ScreenSize screen(c.screenW, c.screenH);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* canvas = MakeCanvas(rt, s);
+    auto* panel = Widget(s, canvas, "Panel", {1, 1}, {1, 1}, {1, 1}, {-20, -20}, {400, 200});
+    auto* inset = Widget(s, panel, "Inset", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20});
+    auto* left = Widget(s, panel, "Left", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {50, 40});
+    rt.Activate(*canvas);
+
+    EXPECT_FLOAT_EQ(canvas->GetComponent<Canvas>()->scaleFactor(), c.scale);
+    auto corners = RectTransformUtility::GetScreenCorners(*RT(panel));
+    Near(corners[0], c.panelBottomLeft);
+    Near(corners[2], c.panelTopRight);
+
+    auto in = RectTransformUtility::GetScreenCorners(*RT(inset));
+    Near(in[0], c.panelBottomLeft + Vector2(10, 10) * c.scale);
+    Near(in[2], c.panelTopRight - Vector2(10, 10) * c.scale);
+
+    Rect leftRect = RectTransformUtility::GetRect(*RT(left));
+    EXPECT_EQ(leftRect, (Rect{0, -20, 50, 40})) << "local rect is relative to the pivot";
+    auto l = RectTransformUtility::GetScreenCorners(*RT(left));
+    float midY = (c.panelBottomLeft.y + c.panelTopRight.y) / 2;
+    Near(l[0], {c.panelBottomLeft.x, midY - 20 * c.scale});
+}
+
+// 720x1280: the reference itself. 1080x2340 (a tall phone): x1.5 to fit the width, the canvas
+// gets taller (1560 reference pixels) and top-anchored widgets stay at the top.
+INSTANTIATE_TEST_SUITE_P(Screens, Layout,
+                         ::testing::Values(LayoutCase{720, 1280, 1.0f, {300, 1060}, {700, 1260}},
+                                           LayoutCase{1080, 2340, 1.5f, {450, 2010}, {1050, 2310}}));
+
+TEST(Layout, ScreenPointMapsIntoATurnedAndScaledWidget) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* canvas = MakeCanvas(rt, s);
+    auto* w = Widget(s, canvas, "W", {0, 0}, {0, 0}, {0.5f, 0.5f}, {200, 300}, {100, 50});
+    RT(w)->localRotation = EulerDegrees({0, 0, 90});
+    RT(w)->localScale = {2, 2, 1};
+    rt.Activate(*canvas);
+    Vector2 local;
+    // 90 degrees anticlockwise: local +x points up the screen, doubled.
+    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*RT(w), {200, 340}, nullptr, local));
+    Near(local, {20, 0});
+    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(*RT(w), {200, 390}));
+    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(*RT(w), {260, 300}));
+
+    RT(w)->localScale = {0, 0, 1};
+    EXPECT_FALSE(
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(*RT(w), {200, 300}, nullptr, local));
+    auto* loose = GameObject::Create("NoCanvas", &s);
+    (void)loose;
+}
+
+// ------------------------------------------------------------------ ray casts
+
+TEST(UiRaycast, FrontToBackOnlyActiveWidgetsThatCatchInput) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* canvas = MakeCanvas(rt, s);
+    auto* back = Widget(s, canvas, "Back", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    back->AddComponent<Image>();
+    auto* card = Widget(s, back, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+    card->AddComponent<Image>();
+    auto* label = Widget(s, card, "Label", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    label->AddComponent<Text>()->text = "hi";  // labels let input through
+    auto* glass = Widget(s, canvas, "Glass", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    glass->AddComponent<Image>()->raycastTarget = false;
+    auto* hidden = Widget(s, canvas, "Hidden", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    hidden->AddComponent<Image>();
+    hidden->SetActive(false);
+    auto* off = Widget(s, canvas, "Disabled", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    off->AddComponent<Image>()->SetEnabled(false);
+    rt.Activate(*canvas);
+
+    EXPECT_EQ(HitNames({360, 640}), (std::vector<std::string>{"Card", "Back"}));
+    EXPECT_EQ(HitNames({10, 10}), (std::vector<std::string>{"Back"}));
+
+    // A second canvas with a higher sorting order is in front of the first, whatever its place.
+    auto* overlay = Widget(s, nullptr, "Overlay", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    overlay->AddComponent<Canvas>()->sortingOrder = 5;
+    auto* fade = Widget(s, overlay, "Fade", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    fade->AddComponent<Image>()->color = Color{0, 0, 0, 0};  // transparent, still blocks
+    rt.Activate(*overlay);
+    EXPECT_EQ(HitNames({360, 640}).front(), "Fade");
+    overlay->GetComponent<Canvas>()->sortingOrder = -1;
+    EXPECT_EQ(HitNames({360, 640}).back(), "Fade");
+
+    std::vector<RaycastResult> hits;
+    UiSystem::Raycast({360, 640}, hits);
+    for (auto& h : hits) EXPECT_GE(h.sortOrder, UiSystem::kSortOrderBase) << "UI hits rank before 3-D hits";
+}
+
+TEST(UiRaycast, RegisteredWithTheEventSystem) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* canvas = MakeCanvas(rt, s);
+    auto* w = Widget(s, canvas, "Target", {0, 0}, {0, 0}, {0, 0}, {100, 100}, {50, 50});
+    w->AddComponent<Image>();
+    rt.Activate(*canvas);
+    auto hits = EventSystem::RaycastAll({120, 120});
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].gameObject, w);
+    EXPECT_TRUE(EventSystem::RaycastAll({10, 10}).empty());
+    auto rect = EventSystem::ScreenRectOf(*w);
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(*rect, (Rect{100, 100, 50, 50}));
+}
+
+// ------------------------------------------------------------------ text
+
+TEST(TextLayout, InlineSpriteSitsOnTheBaselineWithItsGlyph) {
+    ASSERT_NE(FontAtlas::Get(FontFace::Regular, 32), nullptr) << "DejaVu Sans must be installed";
+    SpriteSheet sheet;
+    sheet.texture = std::make_shared<Texture2D>(256, 64);
+    sheet.columns = 4;
+    sheet.rows = 1;
+    TextStyle style;
+    style.fontSize = 32;
+    style.sprites = &sheet;
+    TextLayoutResult r = LayoutText("Cost <sprite=2> 40", style, {0, 0, 600, 100});
+
+    ASSERT_EQ(r.lines.size(), 1u);
+    std::vector<const LaidGlyph*> sprites;
+    for (auto& g : r.glyphs)
+        if (g.spriteIndex >= 0) sprites.push_back(&g);
+    ASSERT_EQ(sprites.size(), 1u);
+    const LaidGlyph& s = *sprites[0];
+    EXPECT_EQ(s.spriteIndex, 2);
+    EXPECT_FLOAT_EQ(s.rect.y, r.lines[0].baseline) << "bottom on the baseline";
+    EXPECT_NEAR(s.rect.height, r.ascent, 1e-3f) << "as tall as the line above the baseline";
+    EXPECT_EQ(s.texture, sheet.texture.get());
+    EXPECT_FLOAT_EQ(s.uv.x, 0.5f) << "third glyph of four";
+    EXPECT_FLOAT_EQ(s.uv.width, 0.25f);
+    // It stands between "Cost " and " 40".
+    float costRight = 0, fortyLeft = 1e9f;
+    for (auto& g : r.glyphs) {
+        if (g.codePoint == U't') costRight = std::max(costRight, g.rect.x + g.rect.width);
+        if (g.codePoint == U'4') fortyLeft = g.rect.x;
+    }
+    EXPECT_GT(s.rect.x, costRight);
+    EXPECT_LT(s.rect.x + s.rect.width, fortyLeft);
+    // Upper-left alignment: the first line's ascent touches the top of the box.
+    EXPECT_NEAR(r.lines[0].baseline + r.ascent, 100, 1e-3f);
+}
+
+TEST(TextLayout, UnknownTagsAndMissingGlyphIndicesShowAsWritten) {
+    SpriteSheet sheet;
+    sheet.texture = std::make_shared<Texture2D>(64, 64);
+    TextStyle style;
+    style.sprites = &sheet;  // one glyph: index 0 only
+    struct Case {
+        const char* text;
+        const char* shown;
+        int sprites;
+    };
+    for (Case c : {Case{"a<sprite=0>b", "ab", 1}, Case{"<sprite=1>", "<sprite=1>", 0},
+                   Case{"<blink>x", "<blink>x", 0}, Case{"<b>bold</b>", "bold", 0},
+                   Case{"<color=#FF0000>red</color>", "red", 0}, Case{"<color=red>x", "<color=red>x", 0},
+                   Case{"x < y > z", "x < y > z", 0}, Case{"<sprite=", "<sprite=", 0}}) {
+        std::u32string shown;
+        int sprites = 0;
+        for (auto& run : ParseRichText(c.text, style)) {
+            shown += run.text;
+            sprites += run.spriteIndex >= 0;
+        }
+        std::u32string expected;
+        for (const char* p = c.shown; *p; ++p) expected.push_back(char32_t(*p));
+        EXPECT_EQ(shown, expected) << c.text;
+        EXPECT_EQ(sprites, c.sprites) << c.text;
+    }
+    auto runs = ParseRichText("a<color=#FF0000>b</color><b>c</b>", style);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1].color, Color::FromHex("#FF0000"));
+    EXPECT_TRUE(runs[2].bold);
+}
+
+TEST(TextLayout, WrapsAtSpacesBreaksLinesAndAligns) {
+    TextStyle style;
+    style.fontSize = 20;
+    style.alignment = TextAnchor::MiddleCenter;
+    TextLayoutResult one = LayoutText("word", style, {0, 0, 1000, 100});
+    float wordWidth = one.lines[0].width;
+    ASSERT_GT(wordWidth, 0);
+    // Room for two words but not three: "word word" / "word", then a forced break.
+    TextLayoutResult r = LayoutText("word word word\nend", style, {0, 0, wordWidth * 2.6f, 400});
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_NEAR(r.lines[1].width, wordWidth, 0.5f);
+    EXPECT_NEAR(r.lines[0].baseline - r.lines[1].baseline, r.lineHeight, 1e-3f);
+    for (auto& l : r.lines) EXPECT_NEAR(l.left + l.width / 2, wordWidth * 1.3f, 0.5f) << "centred";
+    float blockMid = (r.lines[0].baseline + r.ascent + r.lines[2].baseline + r.descent) / 2;
+    EXPECT_NEAR(blockMid, 200, 1.0f) << "the block is centred vertically";
+
+    // A word longer than the box is broken inside it rather than overflowing.
+    TextLayoutResult longWord = LayoutText("wordwordword", style, {0, 0, wordWidth * 1.5f, 100});
+    EXPECT_GE(longWord.lines.size(), 2u);
+    for (auto& l : longWord.lines) EXPECT_LE(l.width, wordWidth * 1.5f + 0.01f);
+
+    style.wordWrap = false;
+    EXPECT_EQ(LayoutText("word word word", style, {0, 0, wordWidth, 100}).lines.size(), 1u);
+}
+
+// ------------------------------------------------------------------ buttons and sliders
+
+TEST(Button, ClickCallsListenersInOrderOnlyWhileInteractable) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* canvas = MakeCanvas(rt, s);
+    auto* o = Widget(s, canvas, "Button", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100});
+    auto* image = o->AddComponent<Image>();
+    image->color = Color::FromHex("#FF7A59");
+    auto* button = o->AddComponent<Button>();
+    rt.Activate(*canvas);
+    std::vector<int> calls;
+    button->onClick.AddListener([&] { calls.push_back(1); });
+    auto token = button->onClick.AddListener([&] { calls.push_back(2); });
+
+    PointerEventData e;
+    button->OnPointerClick(e);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+
+    button->onClick.RemoveListener(token);
+    button->SetInteractable(false);
+    button->OnPointerClick(e);
+    button->Press();
+    EXPECT_EQ(calls, (std::vector<int>{1, 2})) << "not interactable: no clicks";
+    EXPECT_EQ(image->drawColor(), Color::FromHex("#B9B3C2")) << "greyed";
+    button->OnPointerDown(e);
+    EXPECT_FLOAT_EQ(button->visualScale(), 1.0f) << "a disabled button does not dip";
+
+    button->interactable = true;  // set as a plain field: the look follows at the frame's end
+    rt.Tick(1 / 60.0f);
+    EXPECT_EQ(image->drawColor(), Color::FromHex("#FF7A59"));
+    button->OnPointerClick(e);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 1}));
+
+    o->SetActive(false);
+    button->Press();
+    EXPECT_EQ(calls.size(), 3u) << "an inactive button ignores presses";
+}
+
+TEST(Button, PressedButtonDipsAndItsHitAreaFollows) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* canvas = MakeCanvas(rt, s);
+    auto* o = Widget(s, canvas, "Button", {0, 0}, {0, 0}, {0.5f, 0.5f}, {300, 300}, {200, 100});
+    o->AddComponent<Image>();
+    auto* button = o->AddComponent<Button>();
+    rt.Activate(*canvas);
+    PointerEventData e;
+    e.pointerId = 3;
+    button->OnPointerDown(e);
+    EXPECT_TRUE(button->isPressed());
+    auto c = RectTransformUtility::GetScreenCorners(*RT(o));
+    Near(c[0], {300 - 95, 300 - 47.5f});
+    EXPECT_NE(button->GetComponent<Image>()->drawColor(), Color{}) << "pressed tint";
+    PointerEventData other;
+    other.pointerId = 4;
+    button->OnPointerUp(other);
+    EXPECT_TRUE(button->isPressed()) << "another finger's release leaves it pressed";
+    button->OnPointerUp(e);
+    EXPECT_FALSE(button->isPressed());
+    EXPECT_EQ(button->GetComponent<Image>()->drawColor(), Color{});
+}
+
+TEST(Button, ListenerBoundToAnOwnerStopsWithIt) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* button = GameObject::Create("B", &s)->AddComponent<Button>();
+    auto* owner = GameObject::Create("Owner", &s)->AddComponent<Image>();
+    int calls = 0;
+    button->onClick.AddListener(owner, [&] { ++calls; });
+    button->Press();
+    Destroy(owner->gameObject());
+    rt.Tick(1 / 60.0f);
+    button->Press();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Slider, DragMovesTheValueAndTheHandle) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* canvas = MakeCanvas(rt, s);
+    auto* o = Widget(s, canvas, "Slider", {0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 40});
+    auto* area = Widget(s, o, "Area", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto* handle = Widget(s, area, "Handle", {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {20, 0});
+    auto* fill = Widget(s, o, "Fill", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto* slider = o->AddComponent<Slider>();
+    slider->handleRect = RT(handle);
+    slider->fillRect = RT(fill);
+    rt.Activate(*canvas);
+    std::vector<float> seen;
+    slider->onValueChanged.Add([&](float v) { seen.push_back(v); });
+
+    PointerEventData e;
+    e.position = {200, 120};  // a quarter along
+    slider->OnPointerDown(e);
+    EXPECT_FLOAT_EQ(slider->value, 0.25f);
+    e.position = {900, 120};  // past the end
+    slider->OnDrag(e);
+    EXPECT_FLOAT_EQ(slider->value, 1.0f);
+    EXPECT_EQ(seen, (std::vector<float>{0.25f, 1.0f}));
+
+    slider->value = 0.5f;  // set directly: visuals follow at the frame's end
+    rt.Tick(1 / 60.0f);
+    EXPECT_FLOAT_EQ(RT(handle)->anchorMin.x, 0.5f);
+    EXPECT_FLOAT_EQ(RT(fill)->anchorMax.x, 0.5f);
+    auto hc = RectTransformUtility::GetScreenCorners(*RT(handle));
+    EXPECT_NEAR((hc[0].x + hc[2].x) / 2, 300, 0.01f);
+
+    slider->interactable = false;
+    e.position = {100, 120};
+    slider->OnDrag(e);
+    EXPECT_FLOAT_EQ(slider->value, 0.5f);
+    slider->wholeNumbers = true;
+    slider->maxValue = 10;
+    slider->SetValue(3.4f);
+    EXPECT_FLOAT_EQ(slider->value, 3.0f);
+}
+
+// ------------------------------------------------------------------ drawing
+
+TEST(UiDraw, FilledImageDrawsItsShareAndHierarchyOrderIsDrawOrder) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* canvas = MakeCanvas(rt, s);
+    auto* bar = Widget(s, canvas, "Bar", {0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 20});
+    auto* img = bar->AddComponent<Image>();
+    img->type = ImageType::Filled;
+    img->fillAmount = 0.6f;
+    img->color = Color{1, 0, 0, 1};
+    auto* top = Widget(s, canvas, "Top", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {10, 10});
+    top->AddComponent<RawImage>()->color = Color{0, 0, 1, 1};
+    rt.Activate(*canvas);
+
+    DrawList2D list;
+    UiSystem::BuildDrawList(list);
+    ASSERT_EQ(list.vertices().size(), 8u);
+    float maxX = 0;
+    for (int i = 0; i < 4; ++i) maxX = std::max(maxX, list.vertices()[i].position.x);
+    EXPECT_FLOAT_EQ(maxX, 100 + 200 * 0.6f);
+    EXPECT_EQ(list.vertices()[4].color, (Color{0, 0, 1, 1})) << "the later sibling is drawn after";
+
+    img->fillOrigin = 1;
+    img->fillAmount = 0.25f;
+    list.Clear();
+    UiSystem::BuildDrawList(list);
+    float minX = 1e9f;
+    for (int i = 0; i < 4; ++i) minX = std::min(minX, list.vertices()[i].position.x);
+    EXPECT_FLOAT_EQ(minX, 300 - 50);
+
+    img->fillAmount = 0;
+    list.Clear();
+    UiSystem::BuildDrawList(list);
+    EXPECT_EQ(list.vertices().size(), 4u) << "an empty bar draws nothing";
+}
+
+TEST(UiDraw, SlicedSpriteKeepsItsCornersAtTheirSize) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* canvas = MakeCanvas(rt, s);
+    auto* panel = Widget(s, canvas, "Panel", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {300, 100});
+    auto* img = panel->AddComponent<Image>();
+    img->cornerRadius = 28;
+    rt.Activate(*canvas);
+    DrawList2D list;
+    UiSystem::BuildDrawList(list);
+    ASSERT_EQ(list.vertices().size(), 9u * 4);
+    // The first piece is the bottom-left corner: 28 x 28 reference pixels.
+    Vector2 lo(1e9f), hi(-1e9f);
+    for (int i = 0; i < 4; ++i)
+        lo = glm::min(lo, list.vertices()[i].position), hi = glm::max(hi, list.vertices()[i].position);
+    Near(hi - lo, {28, 28});
+    // Too small for both corners: the corners shrink to fit.
+    RT(panel)->sizeDelta = {40, 40};
+    list.Clear();
+    UiSystem::BuildDrawList(list);
+    lo = Vector2(1e9f), hi = Vector2(-1e9f);
+    for (int i = 0; i < 4; ++i)
+        lo = glm::min(lo, list.vertices()[i].position), hi = glm::max(hi, list.vertices()[i].position);
+    Near(hi - lo, {20, 20});
+}

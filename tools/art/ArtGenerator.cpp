@@ -1,0 +1,157 @@
+// Generates the game's flat interface art into content/art: rounded rectangles for panels and
+// buttons (9-sliced), a soft panel shadow, a circle, the inline icon sheet used by rich text
+// (coin, star, tick, cross) and a small chart picture. Output is deterministic, so running it
+// again only changes files when the drawing code changes.
+//
+//   oh_art [output folder]   (default: the repo's content/art)
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/Painter.h"
+#include "engine/render/Texture2D.h"
+
+using namespace Engine;
+
+namespace {
+
+std::string outDir;
+int failures = 0;
+
+void Save(const Texture2D& t, const std::string& name) {
+    std::string path = outDir + "/" + name;
+    if (!t.SavePng(path)) {
+        std::fprintf(stderr, "oh_art: cannot write %s\n", path.c_str());
+        ++failures;
+    }
+}
+
+void WriteText(const std::string& name, const std::string& text) {
+    std::ofstream out(outDir + "/" + name, std::ios::binary);
+    out << text;
+    if (!out) {
+        std::fprintf(stderr, "oh_art: cannot write %s/%s\n", outDir.c_str(), name.c_str());
+        ++failures;
+    }
+}
+
+Color Hex(const char* hex) {
+    return Color::FromHex(hex);
+}
+
+// Sprites are drawn at twice the reference size (pixelsPerUnit 200) so they stay sharp on
+// high-density screens.
+void RoundedRect() {
+    const int radius = 56, side = 2 * radius + 4;
+    Texture2D t(side, side);
+    Painter::FillRoundedRect(t, {0, 0, float(side), float(side)}, float(radius), Hex("#FFFFFF"));
+    Save(t, "rounded_rect.png");
+    WriteText(
+        "rounded_rect.json",
+        "// White rounded rectangle, corner radius 28 reference pixels; tint it with the image colour.\n"
+        "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/rounded_rect.png\"},\n"
+        "  \"border\": [56, 56, 56, 56], \"pixelsPerUnit\": 200 }\n");
+}
+
+void PanelShadow() {
+    // A dark rounded rectangle blurred outwards: placed under a panel, a little larger and lower.
+    const int radius = 56, blur = 24, pad = 2 * blur, inner = 2 * radius + 4, side = inner + 2 * pad;
+    Texture2D t(side, side);
+    Painter::FillRoundedRect(t, {float(pad), float(pad), float(inner), float(inner)}, float(radius),
+                             Hex("#2E2A3A"));
+    Painter::Blur(t, blur / 3);
+    Save(t, "panel_shadow.png");
+    int border = radius + pad;
+    WriteText(
+        "panel_shadow.json",
+        "// Soft shadow for panels: the panel colour's 14 % shadow, 9-sliced. Size it 48 reference pixels\n"
+        "// larger than the panel and tint its alpha.\n"
+        "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/panel_shadow.png\"},\n"
+        "  \"border\": [" +
+            std::to_string(border) + ", " + std::to_string(border) + ", " + std::to_string(border) + ", " +
+            std::to_string(border) + "], \"pixelsPerUnit\": 200 }\n");
+}
+
+void Circle() {
+    Texture2D t(128, 128);
+    Painter::FillCircle(t, {64, 64}, 63, Hex("#FFFFFF"));
+    Save(t, "circle.png");
+    WriteText(
+        "circle.json",
+        "// White disc; tint it with the image colour.\n"
+        "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/circle.png\"}, \"pixelsPerUnit\": 200 }\n");
+}
+
+std::vector<Vector2> Star(Vector2 c, float outer, float inner) {
+    std::vector<Vector2> pts;
+    for (int i = 0; i < 10; ++i) {
+        float a = 3.14159265f / 2 + i * 3.14159265f / 5;
+        float r = i % 2 == 0 ? outer : inner;
+        pts.push_back(c + Vector2(std::cos(a), std::sin(a)) * r);
+    }
+    return pts;
+}
+
+// A thick line as a quad.
+std::vector<Vector2> Bar(Vector2 a, Vector2 b, float width) {
+    Vector2 d = glm::normalize(b - a), n(-d.y * width / 2, d.x * width / 2);
+    return {a + n, b + n, b - n, a - n};
+}
+
+void Icons() {
+    // Four glyphs in a row, 96 pixels each: coin, star, tick, cross.
+    const int cell = 96;
+    Texture2D t(cell * 4, cell);
+    Vector2 c0(cell / 2.0f, cell / 2.0f);
+    // Coin: a rim, a face and an embossed bar.
+    Painter::FillCircle(t, c0, 44, Hex("#E0A233"));
+    Painter::FillCircle(t, c0, 36, Hex("#FFC54D"));
+    Painter::FillRoundedRect(t, {c0.x - 7, c0.y - 20, 14, 40}, 7, Hex("#E0A233"));
+    Painter::FillCircle(t, c0 + Vector2(-17, 17), 6, Hex("#FFE3A3"));
+    // Star.
+    Vector2 c1 = c0 + Vector2(cell, 0);
+    Painter::FillPolygon(t, Star(c1 + Vector2(0, -2), 44, 19), Hex("#FFC54D"));
+    // Tick on a green disc.
+    Vector2 c2 = c0 + Vector2(2 * cell, 0);
+    Painter::FillCircle(t, c2, 44, Hex("#3DBE8B"));
+    Painter::FillPolygon(t, Bar(c2 + Vector2(-20, 2), c2 + Vector2(-6, -13), 11), Hex("#FFFFFF"));
+    Painter::FillPolygon(t, Bar(c2 + Vector2(-9, -13), c2 + Vector2(21, 17), 11), Hex("#FFFFFF"));
+    // Cross on a red disc.
+    Vector2 c3 = c0 + Vector2(3 * cell, 0);
+    Painter::FillCircle(t, c3, 44, Hex("#E8505B"));
+    Painter::FillPolygon(t, Bar(c3 + Vector2(-16, -16), c3 + Vector2(16, 16), 11), Hex("#FFFFFF"));
+    Painter::FillPolygon(t, Bar(c3 + Vector2(-16, 16), c3 + Vector2(16, -16), 11), Hex("#FFFFFF"));
+    Save(t, "icons.png");
+    WriteText("icons.json",
+              "// Inline glyphs for rich text, <sprite=N>: 0 coin, 1 star, 2 tick, 3 cross.\n"
+              "{ \"type\": \"SpriteSheet\", \"texture\": {\"asset\": \"art/icons.png\"}, \"columns\": 4, "
+              "\"rows\": 1 }\n");
+}
+
+void Chart() {
+    // A small rising bar chart on paper, for showing raw textures.
+    Texture2D t(256, 160);
+    Painter::FillRoundedRect(t, {0, 0, 256, 160}, 12, Hex("#FFFFFF"));
+    const char* colours[] = {"#6FA8DC", "#93C47D", "#F6B26B", "#C27BA0", "#8E7CC3", "#76A5AF"};
+    for (int i = 0; i < 6; ++i) {
+        float h = 28 + 18.0f * i + (i % 2) * 10;
+        Painter::FillRoundedRect(t, {18.0f + i * 38, 18, 28, h}, 6, Hex(colours[i]));
+    }
+    Painter::FillPolygon(t, Bar({16, 30}, {240, 138}, 5), Hex("#E8505B"));
+    Save(t, "sample_chart.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    outDir = argc > 1 ? argv[1] : std::string(OH_SOURCE_DIR) + "/content/art";
+    RoundedRect();
+    PanelShadow();
+    Circle();
+    Icons();
+    Chart();
+    if (failures == 0) std::printf("oh_art: wrote the art into %s\n", outDir.c_str());
+    return failures == 0 ? 0 : 1;
+}
