@@ -40,8 +40,8 @@ struct Cache {
     std::map<std::string, GameObject*> templates;
 };
 
-const std::vector<std::string> kObjectKeys = {"name", "tag",        "active",  "transform",
-                                              "rect", "components", "children"};
+const std::vector<std::string> kObjectKeys = {"name",       "tag",      "active",   "transform", "rect",
+                                              "components", "children", "template", "set"};
 
 template <class T>
 void ReadMember(const Json& obj, const char* key, T& out, ReadContext& ctx) {
@@ -142,13 +142,113 @@ Json ReadJsonFile(const std::string& filePath) {
     }
 }
 
+namespace {
+
+// An object written as {"template": "templates/cubicle", "name": ..., "transform": ..., "set": [...]}
+// is a copy of the template's object tree, placed and named by the instance. References inside the
+// template resolve within the copy; "set" entries then change single fields of the copy:
+//   {"path": "Worker/Body", "component": "MeshRenderer", "field": "material", "value": {...}}
+// ("path" is relative to the instance; "" or absent: the instance itself).
+GameObject* BuildTemplateInstance(Scene& scene, GameObject* parent, const Json& obj, ReadContext& ctx) {
+    std::string templatePath;
+    ReadMember(obj, "template", templatePath, ctx);
+    std::string file = Resolve(templatePath + ".json");
+    if (file.empty()) {
+        auto scope = ctx.EnterField("template");
+        ctx.Fail("template \"" + templatePath + "\" not found in the content folders");
+    }
+    Json doc = ReadJsonFile(file);
+    ReadContext tctx(file, true);
+    if (!doc.is_object() || !doc.contains("object") || !doc["object"].is_object())
+        tctx.Fail("expected a template {\"object\": {...}}");
+    const Json& tobj = doc["object"];
+    if (tobj.contains("template")) tctx.Fail("a template cannot itself be a template instance");
+    std::string rootName = tobj.value("name", std::string("GameObject"));
+    GameObject* instance = nullptr;
+    tctx.findObject = [&instance, rootName](const std::string& path) -> GameObject* {
+        std::string head = path, rest;
+        if (auto slash = path.find('/'); slash != std::string::npos) {
+            head = path.substr(0, slash);
+            rest = path.substr(slash + 1);
+        }
+        if (!instance || head != rootName) return nullptr;
+        return rest.empty() ? instance : instance->Find(rest);
+    };
+    tctx.loadTemplate = ctx.loadTemplate;
+    tctx.loadAsset = ctx.loadAsset;
+    instance = BuildObject(scene, parent, tobj, tctx);
+    tctx.SetObjectPath("");
+    tctx.RunDeferred();
+
+    // The instance's own keys win over the template's.
+    std::string name = instance->name();
+    ReadMember(obj, "name", name, ctx);
+    instance->SetName(name);
+    ctx.SetObjectPath(instance->Path());
+    if (obj.contains("tag")) {
+        std::string tag;
+        ReadMember(obj, "tag", tag, ctx);
+        instance->SetTag(tag);
+    }
+    if (obj.contains("active")) {
+        bool active = true;
+        ReadMember(obj, "active", active, ctx);
+        instance->SetActive(active);
+    }
+    if (obj.contains("rect") && !dynamic_cast<RectTransform*>(instance->transform())) {
+        auto scope = ctx.EnterField("rect");
+        ctx.Fail("the template's object has a plain transform, not a rect");
+    }
+    ReadTransform(obj, *instance, ctx);
+    if (obj.contains("components") || obj.contains("children")) {
+        auto scope = ctx.EnterField(obj.contains("components") ? "components" : "children");
+        ctx.Fail(
+            "a template instance changes its copy with \"set\", it has no components or children of its own");
+    }
+    if (obj.contains("set")) {
+        const Json& sets = obj.at("set");
+        auto scope = ctx.EnterField("set");
+        if (!sets.is_array()) ctx.Fail(std::string("expected an array, found ") + JsonKind(sets));
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            auto index = ctx.EnterIndex(i);
+            const Json& entry = sets[i];
+            if (!entry.is_object() || !entry.contains("component") || !entry.contains("field") ||
+                !entry.contains("value"))
+                ctx.Fail("expected {\"path\": ..., \"component\": ..., \"field\": ..., \"value\": ...}");
+            CheckKeys(entry, {"path", "component", "field", "value"}, ctx, "set");
+            std::string path = entry.value("path", std::string());
+            GameObject* target = path.empty() ? instance : instance->Find(path);
+            if (!target) ctx.Fail("no object \"" + path + "\" in the template's copy");
+            std::string type = entry["component"].is_string() ? entry["component"].get<std::string>() : "";
+            Component* component = FindComponentByTypeName(*target, type);
+            if (!component) ctx.Fail("object \"" + target->Path() + "\" has no component \"" + type + "\"");
+            const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*component)));
+            std::string fieldName = entry["field"].is_string() ? entry["field"].get<std::string>() : "";
+            const FieldInfo* field = nullptr;
+            if (info)
+                for (auto& f : info->fields)
+                    if (f.name == fieldName) field = &f;
+            if (!field) ctx.Fail(type + " has no field \"" + fieldName + "\"");
+            field->read(component, entry["value"], ctx);
+        }
+    }
+    return instance;
+}
+
+}  // namespace
+
 GameObject* BuildObject(Scene& scene, GameObject* parent, const Json& obj, ReadContext& ctx) {
+    if (obj.is_object() && obj.contains("template")) return BuildTemplateInstance(scene, parent, obj, ctx);
     if (!obj.is_object()) ctx.Fail(std::string("expected an object description, found ") + JsonKind(obj));
     std::string name = "GameObject";
     ReadMember(obj, "name", name, ctx);
     std::string path = parent ? parent->Path() + "/" + name : name;
     ctx.SetObjectPath(path);
     CheckKeys(obj, kObjectKeys, ctx, "object");
+    if (obj.contains("set")) {
+        auto scope = ctx.EnterField("set");
+        ctx.Fail("\"set\" belongs to template instances");
+    }
 
     GameObject* object = GameObject::CreateDormant(name, scene, parent, obj.contains("rect"));
     if (obj.contains("rect") && obj.contains("transform")) {

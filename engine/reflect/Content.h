@@ -10,6 +10,11 @@
 //     "components": [ { "type": "Image", "enabled": true, <field>: <value>, ... } ],
 //     "children": [ OBJECT, ... ] }
 // Template file (content/templates/name.json): { "object": OBJECT }
+// Template instance, in place of an OBJECT: a copy of the template's tree, named and placed by the
+// instance, with single fields changed by "set":
+//   { "template": "templates/cubicle", "name": "Cubicle 2", "transform": {...},
+//     "set": [ { "path": "Worker/Body", "component": "MeshRenderer", "field": "material",
+//                "value": {"asset": "materials/shirt_green"} } ] }
 // Data asset file (content/<path>.json):       { "type": "Currency", <field>: <value>, ... }
 // Comments are allowed. References inside a document use object paths ("Canvas/Panel/Button").
 // Loading validates everything and stops at the first error with a ContentError that names the

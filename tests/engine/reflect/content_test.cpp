@@ -124,6 +124,24 @@ TEST_F(ContentFixture, TemplatesCloneWithInternalReferencesRemapped) {
     EXPECT_EQ(a->parent(), parent);
 }
 
+TEST_F(ContentFixture, TemplateInstancesAreCopiesWithTheirOwnNamesPlacesAndSetFields) {
+    SceneManager::LoadScene("Instances");
+    rt.Tick(0.01f);
+    Scene& s = *rt.Scenes()[0];
+    GameObject* first = s.Find("Room/First");
+    GameObject* second = s.Find("Room/Second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->transform()->localPosition, Vector3(1, 0, 0));
+    auto* a = first->GetComponent<FixtureComponent>();
+    auto* b = second->GetComponent<FixtureComponent>();
+    EXPECT_EQ(a->label, "dot");
+    EXPECT_EQ(b->label, "second");
+    EXPECT_EQ(a->target.get(), first->Find("Inner"));  // references stay inside each copy
+    EXPECT_EQ(b->target.get(), second->Find("Inner"));
+    EXPECT_EQ(a->awakeCount, 1);
+}
+
 struct BadCase {
     const char* name;
     const char* json;
@@ -183,5 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "components[0].FixtureComponent.tint", "expected a colour"},
         BadCase{"objectkey", R"({"objects":[{"name":"A","compnents":[]}]})", "A", "compnents",
                 "unknown object key"},
+        BadCase{
+            "setfield",
+            R"({"objects":[{"template":"templates/fixture_dot","name":"T","set":[{"component":"FixtureComponent","field":"nothing","value":1}]}]})",
+            "T", "set[0]", "has no field"},
+        BadCase{
+            "setvalue",
+            R"({"objects":[{"template":"templates/fixture_dot","name":"T","set":[{"component":"FixtureComponent","field":"count","value":"x"}]}]})",
+            "T", "set[0].count", "expected an integer"},
+        BadCase{"notemplate", R"({"objects":[{"template":"templates/none","name":"T"}]})", "", "template",
+                "not found"},
         BadCase{"json", R"({"objects":[{"name":"A",}]})", "", "", "malformed JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
