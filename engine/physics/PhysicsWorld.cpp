@@ -110,13 +110,11 @@ std::string ShortTypeName(const Component& c) {
 
 // Closest ray hit, mapped back to the collider (through the compound child for bodies).
 struct ClosestRay : btCollisionWorld::RayResultCallback {
-    btVector3 from, to;
     bool wantTriggers;
     Collider* collider = nullptr;
     btVector3 normal{0, 0, 0};
 
-    ClosestRay(const btVector3& f, const btVector3& t, bool triggers)
-        : from(f), to(t), wantTriggers(triggers) {
+    explicit ClosestRay(bool triggers) : wantTriggers(triggers) {
         // The default cast leaves normals on round shapes a degree or so off; GJK gets them right.
         m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
@@ -726,7 +724,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, Q
     Sync();
     float length = std::min(maxDistance, kFarDistance);
     btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + direction * length);
-    ClosestRay result(from, to, triggers == QueryTriggers::Collide);
+    ClosestRay result(triggers == QueryTriggers::Collide);
     world_->rayTest(from, to, result);
     if (!result.collider) return false;
     hit.collider = result.collider;

@@ -110,6 +110,27 @@ TEST_F(FloorFixture, StoppedByAWallAndSlidesAlongIt) {
     EXPECT_NEAR(controller->velocity().z, 3, 0.05f);
 }
 
+TEST_F(FloorFixture, StopsInACornerWithoutSlippingThrough) {
+    world.Box("WallX", {3, 2, 0}, {1, 4, 100});  // faces at x = 2.5 and z = 2.5
+    world.Box("WallZ", {0, 2, 3}, {100, 4, 1});
+    walker->walk = {3, 0, 3};
+    Frames(150);
+    EXPECT_NEAR(Position().x, 2.0f, 3 * controller->skinWidth);
+    EXPECT_NEAR(Position().z, 2.0f, 3 * controller->skinWidth);
+    EXPECT_LT(glm::length(controller->velocity()), 0.01f);
+    EXPECT_TRUE(controller->isGrounded());
+}
+
+TEST_F(FloorFixture, WalksOffALedgeAndFalls) {
+    Destroy(world.scene.Find("Floor"));
+    world.Box("Ledge", {0, -0.5f, 0}, {4, 1, 4});  // its edge at x = 2
+    walker->walk = {3, 0, 0};
+    Frames(40);  // 2.4 m: the capsule's centre is past the edge
+    EXPECT_FALSE(controller->isGrounded());
+    EXPECT_LT(Position().y, 1.0f);
+    EXPECT_LT(controller->velocity().y, 0);
+}
+
 TEST_F(FloorFixture, ClimbsOnlySmallSteps) {
     struct Case {
         float height;
