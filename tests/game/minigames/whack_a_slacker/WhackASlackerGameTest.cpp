@@ -120,7 +120,9 @@ TEST_P(WhackTimer, TheLastStepRaisesExactlyOneAndWins) {
     ASSERT_EQ(wins, 1);
     EXPECT_EQ(ratios.back(), 1.0f);
     EXPECT_TRUE(std::is_sorted(ratios.begin(), ratios.end()));
-    EXPECT_LT(ratios[ratios.size() - 2], 1.0f);
+    if (ratios.size() >= 2) {  // a level shorter than a frame has one step only
+        EXPECT_LT(ratios[ratios.size() - 2], 1.0f);
+    }
     Frames(10);
     EXPECT_EQ(wins, 1);
     EXPECT_EQ(losses, 0);
