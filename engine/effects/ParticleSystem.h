@@ -1,0 +1,178 @@
+// ParticleSystem: short-lived coloured quads thrown out of an emitter (a puff on a tap, a burst
+// of confetti on a win), simulated in scaled time once per frame and drawn as camera-facing quads
+// in the 3-D pass.
+//
+//   { "type": "ParticleSystem", "duration": 2, "loop": false, "playOnAwake": true,
+//     "startLifetime": [1.5, 2.5], "startSpeed": [3, 6], "startSize": 0.12,
+//     "startRotation": [0, 360], "angularVelocity": [-360, 360],
+//     "startColor": ["#FFC54D", "#3DBE8B"], "gravityModifier": 0.6, "maxParticles": 200,
+//     "rateOverTime": 0, "bursts": [{"time": 0, "count": 80}],
+//     "shape": "Cone", "shapeAngle": 30, "shapeRadius": 0.1,
+//     "sizeOverLifetime": [[0, 1], [1, 0.3]],
+//     "colorOverLifetime": {"start": "#FFFFFF", "end": "#FFFFFF00"},
+//     "particleAspect": 0.5, "flutterSpeed": 540, "randomSeed": 7 }
+//
+// Playing: Play() starts a cycle of `duration` seconds; over it particles are emitted at
+// `rateOverTime` per second and each burst emits its count once when the cycle's time reaches the
+// burst's time (a burst at time 0 fires in the first step after Play). A looping system starts the
+// next cycle at once; a system that does not loop stops emitting at the end of its cycle and stops
+// playing when its last particle has died. Stop() ends emission at once: isPlaying() turns false
+// and the live particles finish their lives. Clear() removes the live particles and leaves playing
+// alone. Emit(n) emits n particles now, whether playing or not. No more than maxParticles live at
+// once; emission beyond that is dropped. With playOnAwake the system plays when it is enabled.
+//
+// Particles live in world space: moving the emitter does not drag the live ones along. Each step of
+// dt seconds ages every particle, removes those whose age reached their lifetime, and moves the
+// rest exactly along the gravity parabola (position += velocity dt + g dt^2 / 2, velocity += g dt,
+// g = (0, -9.81, 0) x gravityModifier), so the path does not depend on the frame rate. New
+// particles start at age 0 where the shape puts them.
+//
+// Shapes: Cone emits within `shapeAngle` degrees (0..90) of the object's local +Y from a disc of
+// `shapeRadius` across it; Sphere emits in every direction from within a ball of `shapeRadius`.
+// Directions turn with the object, positions follow its full transform; speeds are world units.
+//
+// A particle's size is its start size times sizeOverLifetime at its normalised age (a curve without
+// keys counts as 1); its colour is its start colour times colorOverLifetime at that age. Its quad
+// is `size` wide and `size` x particleAspect high, turned by its rotation (degrees) in the view
+// plane; with a flutterSpeed (degrees per second) the quad also tumbles about its long axis, as
+// paper confetti does.
+//
+// Random draws come from an Orv::Random generator seeded with randomSeed when the system first
+// emits (or at SetRandomSeed), so the same seed gives the same particles in every run. Each
+// particle takes, in this order: lifetime, speed, size, rotation, angular velocity, colour fraction,
+// flutter phase, then two for its direction and two for its position (each NextDouble()).
+//
+// Material: as for LineRenderer. Without a material the quads are unlit in their own colours and
+// transparent, sorted back to front; an "Unlit" material without a texture multiplies them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/anim/AnimationCurve.h"
+#include "engine/core/Math.h"
+#include "engine/effects/EffectDrawing.h"
+#include "engine/effects/Ranges.h"
+#include "engine/reflect/Fields.h"
+#include "engine/render/MeshRenderer.h"
+
+namespace Orv::Random {
+class Generator;
+}
+
+namespace Engine {
+
+class Camera;
+
+enum class ParticleShape { Cone, Sphere };
+
+struct ParticleBurst {
+    float time = 0;  // seconds into the cycle
+    int count = 10;  // below 0 counts as 0
+    static void Describe(Fields<ParticleBurst>& f) {
+        f("time", &ParticleBurst::time);
+        f("count", &ParticleBurst::count);
+    }
+    bool operator==(const ParticleBurst&) const = default;
+};
+
+struct Particle {
+    Vector3 position{0, 0, 0};  // world
+    Vector3 velocity{0, 0, 0};  // world units per second
+    float age = 0, lifetime = 1;
+    float startSize = 1;
+    Color startColor;
+    float rotation = 0;         // degrees in the view plane
+    float angularVelocity = 0;  // degrees per second
+    float flutterPhase = 0;     // degrees
+    // As of the last step: the start values shaped by the over-lifetime settings.
+    float size = 1;
+    Color color;
+    float NormalizedAge() const { return lifetime > 0 ? age / lifetime : 1.0f; }
+};
+
+class ParticleSystem : public MeshRenderer {
+  public:
+    // Cycle
+    float duration = 5;  // seconds; below 0.01 counts as 0.01
+    bool loop = true;
+    bool playOnAwake = true;
+    // Every new particle
+    FloatRange startLifetime{5};
+    FloatRange startSpeed{5};
+    FloatRange startSize{1};
+    FloatRange startRotation{0};
+    FloatRange angularVelocity{0};
+    ColorRange startColor;
+    float gravityModifier = 0;
+    int maxParticles = 1000;  // 0 to 100000
+    // Emission
+    float rateOverTime = 10;  // particles per second
+    std::vector<ParticleBurst> bursts;
+    // Shape
+    ParticleShape shape = ParticleShape::Cone;
+    float shapeAngle = 25;  // degrees
+    float shapeRadius = 0;
+    // Over lifetime
+    AnimationCurve sizeOverLifetime;
+    ColorGradient colorOverLifetime;
+    // Drawing
+    float particleAspect = 1;  // quad height / width
+    float flutterSpeed = 0;    // degrees per second
+    int randomSeed = 0;
+
+    ParticleSystem();
+    ~ParticleSystem() override;
+    static void Describe(Fields<ParticleSystem>& f);
+
+    void Play();
+    void Stop();
+    void Clear();
+    void Emit(int count);
+    // Advances the system by `deltaTime` seconds (negative or not finite: 0). Update calls it with
+    // the scaled frame time.
+    void Simulate(float deltaTime);
+
+    bool isPlaying() const { return playing_; }
+    bool isEmitting() const { return emitting_; }
+    // Playing, or particles still alive.
+    bool IsAlive() const { return playing_ || !particles_.empty(); }
+    int particleCount() const { return static_cast<int>(particles_.size()); }
+    const std::vector<Particle>& particles() const { return particles_; }
+    // Seconds into the current cycle.
+    float time() const { return time_; }
+    // Restarts the random sequence from `seed` (and sets randomSeed).
+    void SetRandomSeed(int seed);
+
+    // The quads in world space as seen from `camera` (null: a viewer looking down world -Z): four
+    // vertices per particle, back to front, each quad's texture coordinates 0..1.
+    void BakeMesh(Mesh& out, const Camera* camera) const;
+    // Rebuilds the drawn mesh for `camera`; the frame's Render phase calls this for the main camera.
+    void UpdateMesh(const Camera* camera);
+
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+
+  private:
+    void EmitNow(int count);
+    std::vector<std::size_t> DrawOrder(const EffectViewer& viewer) const;
+    void Build(Mesh& out, const EffectViewer& viewer, const std::vector<std::size_t>& order, bool colourUvs,
+               int textureWidth, int textureHeight) const;
+    Orv::Random::Generator& Random();
+
+    std::vector<Particle> particles_;
+    bool playing_ = false, emitting_ = false;
+    float time_ = 0;
+    double rateCarry_ = 0;
+    bool cycleFresh_ = true;  // no step taken yet in this cycle (a burst at time 0 is still due)
+    std::unique_ptr<Orv::Random::Generator> random_;
+    std::shared_ptr<Mesh> mesh_;
+    EffectMaterial material_;
+};
+
+}  // namespace Engine
+
+OH_ENUM_NAMES(Engine::ParticleShape, {"Cone", Engine::ParticleShape::Cone},
+              {"Sphere", Engine::ParticleShape::Sphere});
