@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include "engine/core/Log.h"
@@ -30,10 +29,13 @@ std::shared_ptr<FontAtlas::Data> LoadFace(FontFace face) {
     static std::map<FontFace, bool> reported;
     if (auto it = faces.find(face); it != faces.end()) return it->second;
     for (const std::string& path : FontAtlas::SearchPaths(face)) {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
         if (!in) continue;
         auto d = std::make_shared<FontAtlas::Data>();
-        d->bytes.assign(std::istreambuf_iterator<char>(in), {});
+        d->bytes.resize(std::size_t(std::max<std::streamoff>(0, in.tellg())));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(d->bytes.data()), std::streamsize(d->bytes.size()));
+        if (!in) continue;
         if (d->bytes.empty() ||
             !stbtt_InitFont(&d->info, d->bytes.data(), stbtt_GetFontOffsetForIndex(d->bytes.data(), 0)))
             continue;

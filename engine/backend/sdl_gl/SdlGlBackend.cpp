@@ -9,6 +9,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
+#include "engine/input/Cursor.h"
 #include "engine/input/InputEvents.h"
 #include "engine/render/GraphicsDevice.h"
 
@@ -38,6 +39,15 @@ SdlGlBackend::SdlGlBackend(const BackendOptions& options) : options_(options) {
             std::string("cannot start SDL video") +
             (options.headless ? " (offscreen driver)" : " (is there a display? try --headless)") + ": " +
             SDL_GetError());
+
+    // The video subsystem and the GL driver stay loaded for the rest of the process: a later
+    // backend (tests make many) starts without reloading Mesa, and the driver's own allocations
+    // stay attributable to it when a leak checker looks at exit.
+    static const bool keptLoaded = [] {
+        bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        return ok && SDL_GL_LoadLibrary(nullptr) == 0;
+    }();
+    (void)keptLoaded;
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -206,8 +216,17 @@ bool SdlGlBackend::PollEvents() {
     if (!options_.headless) {
         Uint32 f = SDL_GetWindowFlags(window_);
         if (f & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) suspended_ = true;
+        ApplyCursorLock();
     }
     return !quit_;
+}
+
+void SdlGlBackend::ApplyCursorLock() {
+    int mode = static_cast<int>(Cursor::lockState());
+    if (mode == cursorMode_) return;
+    cursorMode_ = mode;
+    SDL_SetRelativeMouseMode(mode == static_cast<int>(CursorLockMode::Locked) ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowGrab(window_, mode == static_cast<int>(CursorLockMode::None) ? SDL_FALSE : SDL_TRUE);
 }
 
 void SdlGlBackend::WaitForEvent() {

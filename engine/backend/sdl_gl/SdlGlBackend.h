@@ -39,6 +39,8 @@ class SdlGlBackend final : public Backend {
     void UpdateScreen();
     int PointerIdForFinger(long long fingerId, bool allocate);
     void Pace();
+    // Follows the input module's cursor lock with SDL's relative mouse mode and window grab.
+    void ApplyCursorLock();
 
     BackendOptions options_;
     SDL_Window* window_ = nullptr;
@@ -49,6 +51,7 @@ class SdlGlBackend final : public Backend {
     bool quit_ = false;
     bool suspended_ = false;
     bool mouseDown_ = false;
+    int cursorMode_ = 0;                // CursorLockMode::None
     std::map<long long, int> fingers_;  // SDL finger id -> pointer id
     double refreshSeconds_ = 1.0 / 60;
     unsigned long long lastPresent_ = 0;

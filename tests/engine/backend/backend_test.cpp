@@ -1,4 +1,5 @@
 // The SDL/OpenGL backend without a display: offscreen frames, read back the right way up.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/backend/Backend.h"
@@ -6,9 +7,13 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 
 using namespace Engine;
 
@@ -83,4 +88,87 @@ TEST(OffscreenBackend, ShadersDifferOnlyInTheirVersionLine) {
             EXPECT_EQ(es.rfind("#version 300 es\n", 0), 0u);
             EXPECT_EQ(body(gl), body(es)) << name;
         }
+}
+
+TEST(OffscreenBackend, PlatformEventsBecomeRawInputAndCloseEndsTheLoop) {
+    auto backend = Offscreen(200, 100);
+    Runtime rt;
+    rt.CreateScene("S");
+    Input::Install(rt);
+
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 10;
+    e.button.y = 20;  // window pixels from the top
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_SPACE;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(backend->PollEvents());
+    rt.Tick(1 / 60.0f);
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_EQ(Input::mousePosition(), Vector3(10, 80, 0)) << "screen positions count from the bottom";
+    EXPECT_TRUE(Input::GetKeyDown("space"));
+
+    e = {};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 10;
+    e.button.y = 20;
+    SDL_PushEvent(&e);
+    // A touch: normalised window coordinates.
+    e = {};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.fingerId = 77;
+    e.tfinger.x = 0.25f;
+    e.tfinger.y = 0.5f;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(backend->PollEvents());
+    rt.Tick(1 / 60.0f);
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_EQ(Input::mousePosition(), Vector3(50, 50, 0)) << "a lone finger is the primary pointer";
+
+    e = {};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    EXPECT_FALSE(backend->PollEvents());
+}
+
+namespace {
+struct DownRecorder : Component, IPointerDownHandler {
+    std::vector<int> ids;
+    void OnPointerDown(PointerEventData& e) override { ids.push_back(e.pointerId); }
+};
+}  // namespace
+
+TEST(OffscreenBackend, EachFingerIsItsOwnPointerOnTheWidgetUnderIt) {
+    auto backend = Offscreen(200, 100);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    Input::Install(rt);
+    auto* canvas = GameObject::CreateDormant("Canvas", s, nullptr, true);
+    auto* c = canvas->AddComponent<Canvas>();
+    c->scaleMode = CanvasScaleMode::ConstantPixelSize;
+    auto* pad = GameObject::CreateDormant("Pad", s, canvas, true);
+    auto* rect = static_cast<RectTransform*>(pad->transform());
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->sizeDelta = {0, 0};
+    pad->AddComponent<UI::Image>();
+    auto* rec = pad->AddComponent<DownRecorder>();
+    rt.Activate(*canvas);
+
+    for (long long finger : {501LL, 502LL}) {
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.fingerId = finger;
+        e.tfinger.x = 0.5f;
+        e.tfinger.y = 0.5f;
+        SDL_PushEvent(&e);
+    }
+    ASSERT_TRUE(backend->PollEvents());
+    rt.Tick(1 / 60.0f);
+    EXPECT_EQ(rec->ids, (std::vector<int>{0, 1}));
 }
