@@ -9,7 +9,6 @@
 #include "engine/input/ScreenRects.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/GUI.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransformUtility.h"
 
@@ -47,32 +46,10 @@ void ForEachGraphic(Visit visit) {
         Walk(*canvas->gameObject(), RectTransformUtility::CanvasFrame(*canvas), visit);
 }
 
-struct ImmediateItem {
-    Rect rect;
-    const Texture2D* texture;
-    Color color;
-};
-struct Immediate {
-    long frame = -1;
-    std::vector<ImmediateItem> items;
-};
-
-void AddImmediate(const ImmediateItem& item) {
-    Runtime* rt = Runtime::TryCurrent();
-    if (!rt) return;
-    Immediate& im = rt->Service<Immediate>();
-    if (im.frame != rt->FrameCount()) {
-        im.items.clear();
-        im.frame = rt->FrameCount();
-    }
-    im.items.push_back(item);
-}
-
-bool Hit(const Graphic& g, const UiFrame& f, Vector2 screen) {
+bool Hit(const UiFrame& f, Vector2 screen) {
     float det = f.localToScreen[0][0] * f.localToScreen[1][1] - f.localToScreen[0][1] * f.localToScreen[1][0];
     if (std::abs(det) < 1e-12f) return false;
     Vector2 local = Vector2(glm::inverse(f.localToScreen) * Vector4(screen, 0, 1));
-    (void)g;
     return f.rect.Contains(local);
 }
 
@@ -96,30 +73,15 @@ void UiSystem::BuildDrawList(DrawList2D& out) {
         ctx.pixelScale = f.canvas ? f.canvas->scaleFactor() : 1.0f;
         g.Populate(f.rect, ctx);
     });
-    Runtime* rt = Runtime::TryCurrent();
-    if (Immediate* im = rt ? rt->TryService<Immediate>() : nullptr; im && im->frame == rt->FrameCount())
-        for (auto& item : im->items) out.AddRect(item.rect, {0, 0, 1, 1}, item.color, item.texture);
 }
 
 void UiSystem::Raycast(Vector2 screenPosition, std::vector<RaycastResult>& out) {
     int order = 0;
     ForEachGraphic([&](Graphic& g, const UiFrame& f) {
         ++order;
-        if (g.raycastTarget && Hit(g, f, screenPosition))
+        if (g.raycastTarget && Hit(f, screenPosition))
             out.push_back({g.gameObject(), kSortOrderBase + float(order)});
     });
 }
 
 }  // namespace Engine::UI
-
-namespace Engine::GUI {
-
-void DrawTexture(const Rect& screenRect, const Texture2D* texture, const Color& tint) {
-    UI::AddImmediate({screenRect, texture, tint});
-}
-
-void DrawRect(const Rect& screenRect, const Color& color) {
-    UI::AddImmediate({screenRect, nullptr, color});
-}
-
-}  // namespace Engine::GUI

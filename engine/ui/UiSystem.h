@@ -17,7 +17,7 @@ namespace UiSystem {
 // Sort orders of UI hits start here, so that widgets are always in front of 3-D hits.
 constexpr float kSortOrderBase = 1.0e6f;
 
-// Appends the frame's UI (canvases, then immediate GUI drawing) for the current screen.
+// Appends the frame's UI (every root canvas, back to front) for the current screen.
 void BuildDrawList(DrawList2D& out);
 // Every widget under the screen point that catches pointer input, in draw order; later entries
 // are in front and have larger sort orders.

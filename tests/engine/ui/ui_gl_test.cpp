@@ -8,7 +8,6 @@
 #include "engine/reflect/Content.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/GUI.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "tests/engine/render/OffscreenRender.h"
@@ -64,25 +63,6 @@ TEST(UiFrame, WidgetsDrawOverTheSceneAtTheirScreenRectangles) {
     for (int x = 50; x < 150; ++x)
         white += Near(ScreenPixel(frame, x, 125), {255, 255, 255, 255}, 30) ? 1 : 0;
     EXPECT_GE(white, 8) << "four bold strokes cross the middle row";
-}
-
-TEST(UiFrame, ImmediateDrawingLastsOneFrameAndIsOnTop) {
-    Testing::OffscreenRenderer renderer(64, 64);
-    struct Crosshair : Component {
-        bool draw = true;
-        void OnGUI() override {
-            if (draw) GUI::DrawRect({30, 30, 4, 4}, Color{1, 0, 0, 1});
-        }
-    };
-    Runtime rt;
-    Scene& s = rt.CreateScene("S");
-    GameObject::Create("Camera", &s)->AddComponent<Camera>()->backgroundColor = Color{0, 0, 0, 1};
-    auto* c = GameObject::Create("Crosshair", &s)->AddComponent<Crosshair>();
-    rt.Tick(1 / 60.0f);
-    EXPECT_TRUE(Near(ScreenPixel(renderer.Render(), 31, 31), {255, 0, 0, 255}));
-    c->draw = false;
-    rt.Tick(1 / 60.0f);
-    EXPECT_TRUE(Near(ScreenPixel(renderer.Render(), 31, 31), {0, 0, 0, 255}));
 }
 
 TEST(Showcase, LoadsAndShowsItsWidgetsAndScene) {
