@@ -8,7 +8,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
-#include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
@@ -16,8 +15,6 @@
 struct EffectsWorld {
     Engine::Runtime runtime;
     Engine::Scene& scene = runtime.CreateScene("Effects");
-
-    EffectsWorld() { Engine::Screen::Set(720, 1280, 96); }
 
     Engine::GameObject* Object(const std::string& name, Engine::Vector3 position = {0, 0, 0}) {
         auto* o = Engine::GameObject::Create(name, &scene);

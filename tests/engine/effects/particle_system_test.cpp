@@ -1,0 +1,356 @@
+// ParticleSystem: emission, lifetimes, motion, over-lifetime shaping, play state and the quads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/Time.h"
+#include "engine/effects/ParticleSystem.h"
+#include "tests/engine/effects/EffectsWorld.h"
+
+using namespace Engine;
+
+namespace {
+
+struct ParticleTest : ::testing::Test {
+    EffectsWorld world;
+
+    // A playing system with no emission of its own, so that each test adds what it measures.
+    ParticleSystem* System(const std::string& name = "Particles") {
+        auto* ps = world.Object(name)->AddComponent<ParticleSystem>();
+        ps->rateOverTime = 0;
+        ps->startLifetime = 10;
+        return ps;
+    }
+};
+
+}  // namespace
+
+TEST_F(ParticleTest, BurstAtTimeZeroFiresInTheFirstFrameOnce) {
+    struct Case {
+        int count, maxParticles, expected;
+    };
+    for (Case c : {Case{30, 1000, 30}, Case{30, 10, 10}, Case{0, 100, 0}, Case{-5, 100, 0}, Case{5, -1, 0}}) {
+        auto* ps = System();
+        ps->bursts = {{0, c.count}};
+        ps->maxParticles = c.maxParticles;
+        world.Frames(1, 0.1f);
+        EXPECT_EQ(ps->particleCount(), c.expected) << c.count << " of at most " << c.maxParticles;
+        world.Frames(5, 0.1f);
+        EXPECT_EQ(ps->particleCount(), c.expected) << "and never again in the cycle";
+        Destroy(ps->gameObject());
+        world.Frames(1, 0);
+    }
+}
+
+TEST_F(ParticleTest, LaterBurstsFireWhenTheCycleReachesThem) {
+    auto* ps = System();
+    ps->bursts = {{0.5f, 4}, {0.25f, 2}};
+    world.Frames(2, 0.1f);
+    EXPECT_EQ(ps->particleCount(), 0);
+    world.Frames(1, 0.1f);  // 0.3 s
+    EXPECT_EQ(ps->particleCount(), 2);
+    world.Frames(2, 0.1f);  // 0.5 s
+    EXPECT_EQ(ps->particleCount(), 6);
+}
+
+TEST_F(ParticleTest, RateOverTimeEmitsItsCountOverKnownFrames) {
+    struct Case {
+        float rate;
+        int frames;
+        float dt;
+        int expected;
+    };
+    for (Case c : {Case{10, 60, 1 / 60.0f, 10}, Case{30, 30, 1 / 60.0f, 15}, Case{7, 10, 0.1f, 7},
+                   Case{100, 3, 0.5f, 150}, Case{2.5f, 40, 0.05f, 5}, Case{-10, 60, 1 / 60.0f, 0}}) {
+        auto* ps = System();
+        ps->rateOverTime = c.rate;
+        world.Frames(c.frames, c.dt);
+        EXPECT_EQ(ps->particleCount(), c.expected) << c.rate << "/s for " << c.frames << " x " << c.dt;
+        Destroy(ps->gameObject());
+        world.Frames(1, 0);
+    }
+}
+
+TEST_F(ParticleTest, ParticlesDieWhenTheirLifetimeIsOver) {
+    auto* ps = System();
+    ps->startLifetime = 1;
+    ps->bursts = {{0, 5}};
+    ps->loop = false;
+    ps->duration = 0.5f;
+    world.Frames(1, 0.1f);  // emitted at age 0
+    world.Frames(9, 0.1f);  // age 0.9
+    EXPECT_EQ(ps->particleCount(), 5);
+    EXPECT_TRUE(ps->isPlaying()) << "a finished cycle still plays while particles live";
+    world.Frames(2, 0.1f);  // age 1.1
+    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_FALSE(ps->isPlaying()) << "a one-shot system ends with its last particle";
+    EXPECT_FALSE(ps->IsAlive());
+}
+
+TEST_F(ParticleTest, LifetimesAreDrawnWithinTheirRange) {
+    auto* ps = System();
+    ps->startLifetime = {0.5f, 1.5f};
+    ps->Emit(200);
+    float lo = 10, hi = 0;
+    for (const Particle& p : ps->particles()) {
+        lo = std::min(lo, p.lifetime);
+        hi = std::max(hi, p.lifetime);
+    }
+    EXPECT_GE(lo, 0.5f);
+    EXPECT_LE(hi, 1.5f);
+    EXPECT_LT(lo, 0.6f) << "the range is used, not one end of it";
+    EXPECT_GT(hi, 1.4f);
+}
+
+TEST_F(ParticleTest, GravityPullsDownByHalfGTSquaredWhateverTheFrameRate) {
+    struct Case {
+        int frames;
+        float dt;
+    };
+    for (Case c : {Case{60, 1 / 60.0f}, Case{10, 0.1f}, Case{2, 0.5f}}) {
+        auto* ps = System();
+        ps->gameObject()->transform()->localPosition = {0, 5, 0};
+        ps->startSpeed = 0;
+        ps->gravityModifier = 2;
+        ps->Emit(1);
+        world.Frames(c.frames, c.dt);
+        ASSERT_EQ(ps->particleCount(), 1);
+        EXPECT_NEAR(ps->particles()[0].position.y, 5 - 0.5f * 9.81f * 2 * 1 * 1, 1e-3f) << c.dt;
+        EXPECT_NEAR(ps->particles()[0].velocity.y, -9.81f * 2, 1e-3f);
+        Destroy(ps->gameObject());
+        world.Frames(1, 0);
+    }
+}
+
+TEST_F(ParticleTest, SpeedCarriesParticlesAlongTheirDirection) {
+    auto* ps = System();
+    ps->shapeAngle = 0;  // straight along local +Y
+    ps->startSpeed = 3;
+    ps->gameObject()->transform()->localRotation = EulerDegrees({0, 0, 90});  // local +Y is world -X
+    ps->Emit(1);
+    world.Frames(4, 0.25f);
+    const Particle& p = ps->particles().at(0);
+    EXPECT_NEAR(p.position.x, -3, 1e-4f);
+    EXPECT_NEAR(p.position.y, 0, 1e-4f);
+}
+
+TEST_F(ParticleTest, ShapesAimTheirParticles) {
+    auto* cone = System("Cone");
+    cone->shape = ParticleShape::Cone;
+    cone->shapeAngle = 30;
+    cone->startSpeed = 2;
+    cone->Emit(300);
+    float widest = 0;
+    for (const Particle& p : cone->particles()) {
+        float angle = glm::degrees(std::acos(std::clamp(glm::normalize(p.velocity).y, -1.0f, 1.0f)));
+        widest = std::max(widest, angle);
+        EXPECT_NEAR(glm::length(p.velocity), 2, 1e-4f);
+    }
+    EXPECT_LE(widest, 30.01f);
+    EXPECT_GT(widest, 25) << "the cone is filled to its edge";
+
+    auto* sphere = System("Sphere");
+    sphere->shape = ParticleShape::Sphere;
+    sphere->shapeRadius = 0.5f;
+    sphere->Emit(300);
+    int below = 0;
+    for (const Particle& p : sphere->particles()) {
+        below += p.velocity.y < 0;
+        EXPECT_LE(glm::length(p.position), 0.5f + 1e-4f);
+    }
+    EXPECT_GT(below, 100) << "a sphere throws downwards too";
+    EXPECT_LT(below, 200);
+}
+
+TEST_F(ParticleTest, ColourAndSizeFollowTheLifetimeSettingsAtMidLife) {
+    auto* ps = System();
+    ps->startLifetime = 1;
+    ps->startColor = Color{1, 0.5f, 1, 1};
+    ps->colorOverLifetime = {Color{1, 0, 0, 1}, Color{0, 0, 1, 0}};
+    ps->startSize = 0.4f;
+    ps->sizeOverLifetime = AnimationCurve::Linear(0, 1, 1, 0);
+    ps->Emit(1);
+    EXPECT_EQ(ps->particles()[0].color, (Color{1, 0, 0, 1})) << "the start colour times the gradient's start";
+    world.Frames(5, 0.1f);
+    const Particle& p = ps->particles().at(0);
+    EXPECT_NEAR(p.color.r, 0.5f, 1e-4f);
+    EXPECT_NEAR(p.color.g, 0, 1e-4f);
+    EXPECT_NEAR(p.color.b, 0.5f, 1e-4f);
+    EXPECT_NEAR(p.color.a, 0.5f, 1e-4f);
+    EXPECT_NEAR(p.size, 0.2f, 1e-4f);
+}
+
+TEST_F(ParticleTest, StartColoursLieBetweenTheTwoColours) {
+    auto* ps = System();
+    ps->startColor = ColorRange(Color{1, 0, 0, 1}, Color{0, 0, 1, 1});
+    ps->Emit(50);
+    for (const Particle& p : ps->particles()) {
+        EXPECT_NEAR(p.startColor.r + p.startColor.b, 1, 1e-4f);
+        EXPECT_EQ(p.startColor.g, 0);
+    }
+}
+
+TEST_F(ParticleTest, StopLetsParticlesFinishWhileClearRemovesThem) {
+    auto* stopped = System("Stopped");
+    auto* cleared = System("Cleared");
+    for (auto* ps : {stopped, cleared}) {
+        ps->rateOverTime = 10;
+        ps->startLifetime = 0.55f;
+    }
+    world.Frames(5, 0.1f);  // ages 0.4, 0.3, 0.2, 0.1, 0
+    ASSERT_EQ(stopped->particleCount(), 5);
+    ASSERT_EQ(cleared->particleCount(), 5);
+
+    stopped->Stop();
+    cleared->Clear();
+    EXPECT_FALSE(stopped->isPlaying());
+    EXPECT_FALSE(stopped->isEmitting());
+    EXPECT_EQ(stopped->particleCount(), 5) << "Stop keeps the live particles";
+    EXPECT_TRUE(cleared->isPlaying()) << "Clear does not stop";
+    EXPECT_EQ(cleared->particleCount(), 0);
+
+    world.Frames(3, 0.1f);
+    EXPECT_EQ(stopped->particleCount(), 3) << "no new ones; the two oldest have died";
+    EXPECT_EQ(cleared->particleCount(), 3) << "emission goes on after a clear";
+    world.Frames(10, 0.1f);
+    EXPECT_EQ(stopped->particleCount(), 0);
+    EXPECT_FALSE(stopped->IsAlive());
+}
+
+TEST_F(ParticleTest, MaxParticlesCapsEveryKindOfEmission) {
+    auto* ps = System();
+    ps->maxParticles = 50;
+    ps->rateOverTime = 1000;
+    world.Frames(10, 0.1f);
+    EXPECT_EQ(ps->particleCount(), 50);
+    ps->Emit(100);
+    EXPECT_EQ(ps->particleCount(), 50);
+    ps->Clear();
+    ps->Emit(-3);
+    EXPECT_EQ(ps->particleCount(), 0) << "a negative count emits nothing";
+    ps->maxParticles = 1 << 30;
+    ps->rateOverTime = 0;
+    ps->Emit(1 << 30);
+    EXPECT_EQ(ps->particleCount(), 100000) << "an absurd cap is held to the engine's limit";
+}
+
+TEST_F(ParticleTest, LoopingRepeatsTheCycleAndAOneShotDoesNot) {
+    auto* looping = System("Looping");
+    auto* once = System("Once");
+    for (auto* ps : {looping, once}) {
+        ps->duration = 1;
+        ps->bursts = {{0, 5}};
+    }
+    once->loop = false;
+    world.Frames(25, 0.1f);
+    EXPECT_EQ(looping->particleCount(), 15) << "cycles starting at 0, 1 and 2 s";
+    EXPECT_EQ(once->particleCount(), 5);
+    EXPECT_FALSE(once->isEmitting());
+    EXPECT_TRUE(once->isPlaying());
+    EXPECT_TRUE(looping->isEmitting());
+}
+
+TEST_F(ParticleTest, PlayOnAwakeDecidesWhetherTheSystemStartsByItself) {
+    auto* idle = world.Object("Idle");
+    idle->SetActive(false);
+    auto* ps = idle->AddComponent<ParticleSystem>();
+    ps->playOnAwake = false;
+    idle->SetActive(true);
+    world.Frames(10, 0.1f);
+    EXPECT_FALSE(ps->isPlaying());
+    EXPECT_EQ(ps->particleCount(), 0);
+    ps->Play();
+    world.Frames(10, 0.1f);
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_EQ(ps->particleCount(), 10) << "the default rate of 10 per second";
+
+    auto* eager = world.Object("Eager")->AddComponent<ParticleSystem>();
+    EXPECT_TRUE(eager->isPlaying());
+}
+
+TEST_F(ParticleTest, SimulationUsesScaledTime) {
+    auto* ps = System();
+    ps->rateOverTime = 10;
+    Time::SetTimeScale(0.5f);
+    world.Frames(10, 0.1f);
+    Time::SetTimeScale(1);
+    EXPECT_EQ(ps->particleCount(), 5);
+    EXPECT_NEAR(ps->time(), 0.5f, 1e-4f);
+}
+
+TEST_F(ParticleTest, BadTimeStepsChangeNothing) {
+    auto* ps = System();
+    ps->rateOverTime = 10;
+    ps->Emit(1);
+    Vector3 before = ps->particles()[0].position;
+    for (float bad : {-1.0f, NAN, INFINITY}) ps->Simulate(bad);
+    EXPECT_EQ(ps->particleCount(), 1);
+    EXPECT_EQ(ps->particles()[0].position, before);
+    EXPECT_EQ(ps->time(), 0);
+}
+
+TEST_F(ParticleTest, TheSameSeedGivesTheSameParticles) {
+    auto emitWith = [&](int seed) {
+        auto* ps = System();
+        ps->shape = ParticleShape::Sphere;
+        ps->startSpeed = {1, 4};
+        ps->randomSeed = seed;
+        ps->Emit(20);
+        return ps->particles();
+    };
+    auto a = emitWith(7), b = emitWith(7), c = emitWith(8);
+    ASSERT_EQ(a.size(), 20u);
+    bool differs = false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].velocity, b[i].velocity);
+        differs = differs || a[i].velocity != c[i].velocity;
+    }
+    EXPECT_TRUE(differs);
+}
+
+TEST_F(ParticleTest, QuadsFaceTheViewerBackToFrontWithTheirSizeAndAspect) {
+    auto* cam = world.MakeCamera({0, 0, 10}, {0, 0, 0}, false);
+    auto* ps = System();
+    ps->startSpeed = 0;
+    ps->startSize = 0.5f;
+    ps->particleAspect = 0.5f;
+    ps->Emit(1);
+    ps->gameObject()->transform()->localPosition = {0, 0, -3};
+    ps->Emit(1);  // further from the camera
+    Mesh m;
+    ps->BakeMesh(m, cam);
+    ASSERT_EQ(m.vertices.size(), 8u);
+    ASSERT_EQ(m.triangles.size(), 12u);
+    EXPECT_NEAR(m.vertices[0].z, -3, 1e-4f) << "the far quad comes first";
+    EXPECT_NEAR(m.vertices[4].z, 0, 1e-4f);
+    EXPECT_NEAR(glm::distance(m.vertices[4], m.vertices[5]), 0.5f, 1e-4f) << "width";
+    EXPECT_NEAR(glm::distance(m.vertices[5], m.vertices[6]), 0.25f, 1e-4f) << "height";
+    for (std::size_t t = 0; t < 4; ++t) EXPECT_GT(TriangleNormal(m, t).z, 0) << "faces the camera";
+}
+
+TEST_F(ParticleTest, RotationTurnsTheQuadInTheViewPlane) {
+    auto* cam = world.MakeCamera();
+    auto* ps = System();
+    ps->startSpeed = 0;
+    ps->startRotation = 90;
+    ps->particleAspect = 0.5f;
+    ps->Emit(1);
+    Mesh m;
+    ps->BakeMesh(m, cam);
+    Vector3 along = m.vertices[1] - m.vertices[0];
+    EXPECT_NEAR(along.x, 0, 1e-4f);
+    EXPECT_NEAR(along.y, 1, 1e-4f) << "the long side stands upright";
+}
+
+TEST_F(ParticleTest, TheFrameBuildsTheDrawnQuadsHeadless) {
+    world.MakeCamera();
+    auto* ps = System();
+    ps->bursts = {{0, 12}};
+    world.Frames(1, 0.1f);
+    EXPECT_EQ(ps->mesh()->vertices.size(), 48u);
+    EXPECT_EQ(ps->activeMaterial()->shader, "Unlit");
+    EXPECT_TRUE(ps->activeMaterial()->transparent);
+    ps->Clear();
+    world.Frames(1, 0.1f);
+    EXPECT_TRUE(ps->mesh()->vertices.empty());
+}
