@@ -232,17 +232,26 @@ struct GraphicsDevice::Impl {
     std::unordered_map<const Texture2D*, GpuTexture> textures;
     GLuint white = 0;
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
+    GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;
+    int samples = 0;
     int fbWidth = 0, fbHeight = 0;
     bool haveFrame = false;
     GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
     bool reportedError = false;
 
+    // Frames are drawn multisampled (when the driver offers it) for smooth 3-D edges, then
+    // resolved into a plain framebuffer that is read back or copied to the window.
     void EnsureFramebuffer(int w, int h) {
         if (fbo && w == fbWidth && h == fbHeight) return;
         if (!fbo) {
             glGenFramebuffers(1, &fbo);
             glGenRenderbuffers(1, &colorRb);
             glGenRenderbuffers(1, &depthRb);
+            if (samples > 1) {
+                glGenFramebuffers(1, &msFbo);
+                glGenRenderbuffers(1, &msColorRb);
+                glGenRenderbuffers(1, &msDepthRb);
+            }
         }
         glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
@@ -253,9 +262,35 @@ struct GraphicsDevice::Impl {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             throw std::runtime_error("the offscreen framebuffer is incomplete");
+        if (samples > 1) {
+            glBindRenderbuffer(GL_RENDERBUFFER, msColorRb);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, msDepthRb);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColorRb);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      msDepthRb);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                // Without multisampling the frame still draws, only with harder edges.
+                glDeleteFramebuffers(1, &msFbo);
+                glDeleteRenderbuffers(1, &msColorRb);
+                glDeleteRenderbuffers(1, &msDepthRb);
+                msFbo = msColorRb = msDepthRb = 0;
+                samples = 0;
+            }
+        }
         fbWidth = w;
         fbHeight = h;
         haveFrame = false;
+    }
+    GLuint DrawTarget() const { return msFbo ? msFbo : fbo; }
+    void Resolve() {
+        if (!msFbo) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, fbWidth, fbHeight, 0, 0, fbWidth, fbHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     }
 
     GLuint Texture(const Texture2D* tex) {
@@ -388,8 +423,18 @@ std::string GraphicsDevice::ShaderSource(const std::string& name, bool fragment,
     return Header(dialect) + body;
 }
 
-GraphicsDevice::GraphicsDevice(Dialect dialect) : impl_(std::make_unique<Impl>()) {
+GraphicsDevice::GraphicsDevice(Dialect dialect, int samples) : impl_(std::make_unique<Impl>()) {
     impl_->dialect = dialect;
+    if (samples == kAutoSamples) {
+        std::string renderer = rendererName();
+        bool software = renderer.find("llvmpipe") != std::string::npos ||
+                        renderer.find("softpipe") != std::string::npos ||
+                        renderer.find("swrast") != std::string::npos;
+        samples = software ? 0 : 4;
+    }
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    impl_->samples = std::min(samples, int(maxSamples));
     for (const std::string& name : Material::ShaderNames()) {
         Program p;
         p.id = Link(ShaderSource(name, false, dialect), ShaderSource(name, true, dialect), name);
@@ -444,6 +489,11 @@ GraphicsDevice::~GraphicsDevice() {
     glDeleteVertexArrays(1, &d.overlayVao);
     glDeleteBuffers(1, &d.overlayVbo);
     glDeleteBuffers(1, &d.overlayIbo);
+    if (d.msFbo) {
+        glDeleteFramebuffers(1, &d.msFbo);
+        glDeleteRenderbuffers(1, &d.msColorRb);
+        glDeleteRenderbuffers(1, &d.msDepthRb);
+    }
     if (d.fbo) {
         glDeleteFramebuffers(1, &d.fbo);
         glDeleteRenderbuffers(1, &d.colorRb);
@@ -469,7 +519,7 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height) {
     stats_ = {};
     d.EnsureFramebuffer(width, height);
     d.Collect();
-    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.DrawTarget());
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -626,6 +676,7 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height) {
         }
         glDisable(GL_BLEND);
     }
+    d.Resolve();
     d.haveFrame = true;
     d.CheckErrors();
 }

@@ -30,7 +30,11 @@ class GraphicsDevice {
   public:
     enum class Dialect { GL33, GLES30 };
     // Needs a current context; throws std::runtime_error when a shader does not build.
-    explicit GraphicsDevice(Dialect dialect = Dialect::GL33);
+    // `samples`: multisampling of the frame, clamped to what the driver offers (0 or 1: none).
+    // kAutoSamples takes 4 on a GPU and none on a software rasteriser (llvmpipe), where it would
+    // cost three times the frame and the 60 Hz pace with it.
+    static constexpr int kAutoSamples = -1;
+    explicit GraphicsDevice(Dialect dialect = Dialect::GL33, int samples = kAutoSamples);
     ~GraphicsDevice();
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;

@@ -5,6 +5,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "tests/engine/render/OffscreenRender.h"
@@ -141,4 +142,34 @@ TEST(RenderFrame, LitFacesTowardsTheLightAreBrighterThanTheOthers) {
     Testing::SaveIfAsked(frame, "lit_faces");
     EXPECT_GT(ScreenPixel(frame, 16, 32).r, ScreenPixel(frame, 48, 32).r + 20);
     EXPECT_GT(ScreenPixel(frame, 48, 32).r, 20) << "ambient light still shows the shaded side";
+}
+
+TEST(RenderFrame, MultisamplingSmoothsEdgesAndKeepsInteriors) {
+    Testing::OffscreenRenderer renderer(64, 64);  // makes a context current
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s, "#000000");
+    auto* diamond = AddQuad(s, Unlit("#FFFFFF"), {0, 0, 0}, {1.2f, 1.2f, 1});
+    diamond->transform()->localRotation = EulerDegrees({0, 0, 30});
+    rt.Tick(1 / 60.0f);
+    auto greys = [](const Image& img) {
+        int n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                int r = Testing::PixelAt(img, x, y).r;
+                n += r > 20 && r < 235 ? 1 : 0;
+            }
+        return n;
+    };
+    for (int samples : {0, 4}) {
+        GraphicsDevice device(GraphicsDevice::Dialect::GL33, samples);
+        device.RenderFrame(&rt, 64, 64);
+        Image img;
+        ASSERT_TRUE(device.ReadFrame(img));
+        EXPECT_EQ(Testing::PixelAt(img, 32, 32), (Color32{255, 255, 255, 255})) << samples;
+        if (samples == 0)
+            EXPECT_EQ(greys(img), 0) << "without multisampling an edge pixel is in or out";
+        else
+            EXPECT_GT(greys(img), 40) << "with it, edge pixels are partly covered";
+    }
 }
