@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
+#include "engine/reflect/Content.h"
 #include "engine/reflect/ReadContext.h"
 #include "engine/reflect/TypeRegistry.h"
 
 namespace Engine {
+namespace {
+// The file an asset was read from, for error messages (its content path when it has no file).
+std::string AssetFile(const std::string& assetPath) {
+    std::string file = Content::Resolve(assetPath + ".json");
+    return file.empty() ? assetPath : file;
+}
+}  // namespace
 
 void Material::Describe(Fields<Material>& f) {
     f("shader", &Material::shader);
@@ -26,7 +34,7 @@ void Material::OnLoaded() {
     if (std::find(names.begin(), names.end(), shader) == names.end()) {
         std::string list;
         for (auto& n : names) list += (list.empty() ? "" : ", ") + n;
-        throw ContentError(assetPath, "", "shader",
+        throw ContentError(AssetFile(assetPath), "", "shader",
                            "unknown shader \"" + shader + "\", expected one of " + list);
     }
 }

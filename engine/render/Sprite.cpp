@@ -1,9 +1,17 @@
 #include "engine/render/Sprite.h"
 
+#include "engine/reflect/Content.h"
 #include "engine/reflect/ReadContext.h"
 #include "engine/reflect/TypeRegistry.h"
 
 namespace Engine {
+namespace {
+// The file an asset was read from, for error messages (its content path when it has no file).
+std::string AssetFile(const std::string& assetPath) {
+    std::string file = Content::Resolve(assetPath + ".json");
+    return file.empty() ? assetPath : file;
+}
+}  // namespace
 
 void Sprite::Describe(Fields<Sprite>& f) {
     f("texture", &Sprite::texture);
@@ -15,11 +23,13 @@ void Sprite::Describe(Fields<Sprite>& f) {
 
 void Sprite::OnLoaded() {
     if (!texture)
-        throw ContentError(assetPath, "", "texture", "a sprite needs a texture {\"asset\": \"x.png\"}");
-    if (pixelsPerUnit <= 0) throw ContentError(assetPath, "", "pixelsPerUnit", "expected a number above 0");
+        throw ContentError(AssetFile(assetPath), "", "texture",
+                           "a sprite needs a texture {\"asset\": \"x.png\"}");
+    if (pixelsPerUnit <= 0)
+        throw ContentError(AssetFile(assetPath), "", "pixelsPerUnit", "expected a number above 0");
     Rect r = PixelRect();
     if (r.x < 0 || r.y < 0 || r.x + r.width > texture->width() || r.y + r.height > texture->height())
-        throw ContentError(assetPath, "", "rect",
+        throw ContentError(AssetFile(assetPath), "", "rect",
                            "the rect lies outside the " + std::to_string(texture->width()) + "x" +
                                std::to_string(texture->height()) + " texture");
 }

@@ -6,6 +6,13 @@
 #include "engine/reflect/TypeRegistry.h"
 
 namespace Engine::UI {
+namespace {
+// The file an asset was read from, for error messages (its content path when it has no file).
+std::string AssetFile(const std::string& assetPath) {
+    std::string file = Content::Resolve(assetPath + ".json");
+    return file.empty() ? assetPath : file;
+}
+}  // namespace
 
 void SpriteSheet::Describe(Fields<SpriteSheet>& f) {
     f("texture", &SpriteSheet::texture);
@@ -16,11 +23,12 @@ void SpriteSheet::Describe(Fields<SpriteSheet>& f) {
 
 void SpriteSheet::OnLoaded() {
     if (!texture)
-        throw ContentError(assetPath, "", "texture", "a sprite sheet needs a texture {\"asset\": \"x.png\"}");
-    if (columns < 1) throw ContentError(assetPath, "", "columns", "expected 1 or more");
-    if (rows < 1) throw ContentError(assetPath, "", "rows", "expected 1 or more");
+        throw ContentError(AssetFile(assetPath), "", "texture",
+                           "a sprite sheet needs a texture {\"asset\": \"x.png\"}");
+    if (columns < 1) throw ContentError(AssetFile(assetPath), "", "columns", "expected 1 or more");
+    if (rows < 1) throw ContentError(AssetFile(assetPath), "", "rows", "expected 1 or more");
     if (count < 0 || count > columns * rows)
-        throw ContentError(assetPath, "", "count",
+        throw ContentError(AssetFile(assetPath), "", "count",
                            "expected 0 to " + std::to_string(columns * rows) + " (columns x rows)");
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/PointerEvents.h"
 #include "engine/input/ScreenRects.h"
+#include "engine/reflect/ReadContext.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
@@ -462,4 +463,31 @@ TEST(UiDraw, SlicedSpriteKeepsItsCornersAtTheirSize) {
     for (int i = 0; i < 4; ++i)
         lo = glm::min(lo, list.vertices()[i].position), hi = glm::max(hi, list.vertices()[i].position);
     Near(hi - lo, {20, 20});
+}
+
+// ------------------------------------------------------------------ content
+
+TEST(SpriteSheetContent, TheDefaultSheetIsTheGeneratedIconsAndBadGridsAreRefused) {
+    Runtime rt;
+    auto sheet = SpriteSheet::Default();
+    ASSERT_TRUE(sheet) << "content/art/icons.json from the art generator";
+    EXPECT_EQ(sheet->glyphCount(), 4);
+    EXPECT_FLOAT_EQ(sheet->glyphAspect(), 1.0f);
+    EXPECT_EQ(sheet->GlyphUv(1), (Rect{0.25f, 0, 0.25f, 1}));
+
+    SpriteSheet bad;
+    bad.assetPath = "art/bad";
+    bad.texture = std::make_shared<Texture2D>(8, 8);
+    for (auto [columns, rows, count, field] : {std::tuple{0, 1, 0, "columns"}, std::tuple{1, 0, 0, "rows"},
+                                               std::tuple{2, 2, 5, "count"}}) {
+        bad.columns = columns;
+        bad.rows = rows;
+        bad.count = count;
+        try {
+            bad.OnLoaded();
+            FAIL() << field;
+        } catch (const ContentError& e) {
+            EXPECT_EQ(e.Field(), field);
+        }
+    }
 }
