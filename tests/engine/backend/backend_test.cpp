@@ -172,3 +172,32 @@ TEST(OffscreenBackend, EachFingerIsItsOwnPointerOnTheWidgetUnderIt) {
     rt.Tick(1 / 60.0f);
     EXPECT_EQ(rec->ids, (std::vector<int>{0, 1}));
 }
+
+TEST(OffscreenBackend, Gles30DialectBuildsAndDrawsOnAGlesContext) {
+    auto backend = Offscreen(32, 32);  // SDL's offscreen video is up
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_Window* window = SDL_CreateWindow("gles", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) {
+        if (window) SDL_DestroyWindow(window);
+        GTEST_SKIP() << "no GLES 3.0 context here: " << SDL_GetError();
+    }
+    {
+        GraphicsDevice device(GraphicsDevice::Dialect::GLES30, 0);
+        Runtime rt;
+        Scene& s = rt.CreateScene("S");
+        auto* cam = GameObject::Create("Camera", &s)->AddComponent<Camera>();
+        cam->backgroundColor = Color::FromHex("#3DBE8B");
+        device.RenderFrame(&rt, 32, 32);
+        Image img;
+        ASSERT_TRUE(device.ReadFrame(img));
+        EXPECT_EQ(PixelAt(img, 16, 16), (std::array<int, 4>{0x3D, 0xBE, 0x8B, 255}));
+    }
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_GL_MakeCurrent(previousWindow, previous);
+}

@@ -478,8 +478,8 @@ TEST(SpriteSheetContent, TheDefaultSheetIsTheGeneratedIconsAndBadGridsAreRefused
     SpriteSheet bad;
     bad.assetPath = "art/bad";
     bad.texture = std::make_shared<Texture2D>(8, 8);
-    for (auto [columns, rows, count, field] : {std::tuple{0, 1, 0, "columns"}, std::tuple{1, 0, 0, "rows"},
-                                               std::tuple{2, 2, 5, "count"}}) {
+    for (auto [columns, rows, count, field] :
+         {std::tuple{0, 1, 0, "columns"}, std::tuple{1, 0, 0, "rows"}, std::tuple{2, 2, 5, "count"}}) {
         bad.columns = columns;
         bad.rows = rows;
         bad.count = count;
