@@ -1,0 +1,122 @@
+// A new player's first loop on the real content, headless and scripted: the main menu, the work
+// button and its fade, the whack-a-slacker level, the won or lost screen, and back to the menu,
+// with the save file checked on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/Script.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/core/Build.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/io/Files.h"
+#include "engine/reflect/Content.h"
+#include "game/core/EventBus.h"
+#include "game/minigames/whack_a_slacker/WhackASlackerGame.h"
+#include "game/progression/LevelMessages.h"
+#include "game/progression/Persistent.h"
+#include "game/progression/screens/GameLostView.h"
+#include "game/progression/screens/GameWonView.h"
+#include "game/shell/Fade.h"
+#include "game/shell/MainUIPrototype.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Observed {
+    std::vector<std::string> messages;
+    float maxFadeAlpha = 0;
+    bool wonShown = false, lostShown = false;
+    bool levelPlayed = false;
+};
+
+class FirstLoop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dataDir =
+            fs::temp_directory_path() / ("oh-first-loop-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dataDir);
+        Engine::Files::SetPersistentDataPath(dataDir.string());
+        Engine::Build::SetDevelopment(false);
+    }
+    void TearDown() override {
+        Engine::Files::SetPersistentDataPath("");
+        fs::remove_all(dataDir);
+    }
+
+    // Plays the script to its end (and a second more), watching the bus and the screens.
+    Observed Play(const std::string& scriptPath) {
+        Observed seen;
+        auto script = ScriptPlayer::Load(scriptPath);
+        Engine::HeadlessBackend backend;
+        Engine::Runtime runtime;
+        Engine::Content::Install(runtime);
+        runtime.LoadScene("scenes/Core.json", Engine::LoadSceneMode::Single);
+        const float dt = 1.0f / 60;
+        const EventBus* watchedBus = nullptr;
+        int extraFrames = 60;
+        for (int frame = 0; frame < 60 * 120 && extraFrames > 0; ++frame) {
+            script->BeforeFrame(runtime, backend, dt);
+            runtime.Tick(dt);
+            script->AfterFrame(runtime, backend);
+            if (script->Finished()) --extraFrames;
+
+            // Each core scene has its own bus: listen on every new one.
+            EventBus* bus = Engine::FindFirstObjectByType<EventBus>();
+            if (bus && bus != watchedBus) {
+                watchedBus = bus;
+                EventBus::Subscribe<Message>([&seen](Message& m) {
+                    if (dynamic_cast<LevelMessage*>(&m)) seen.messages.push_back(m.logMessage);
+                });
+            }
+            if (auto* fade = Engine::FindFirstObjectByType<Fade>())
+                seen.maxFadeAlpha = std::max(seen.maxFadeAlpha, fade->image()->color.a);
+            if (Engine::FindFirstObjectByType<WhackASlackerGame>()) seen.levelPlayed = true;
+            if (auto* won = Engine::FindFirstObjectByType<GameWonView>(); won && won->Open())
+                seen.wonShown = true;
+            if (auto* lost = Engine::FindFirstObjectByType<GameLostView>(); lost && lost->Open())
+                seen.lostShown = true;
+        }
+        EXPECT_TRUE(script->Finished());
+        // After the continue button: the main menu again, in a fresh core scene at time scale 1.
+        EXPECT_NE(Engine::FindFirstObjectByType<MainUIPrototype>(), nullptr);
+        EXPECT_EQ(Engine::FindFirstObjectByType<WhackASlackerGame>(), nullptr);
+        EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
+        return seen;
+    }
+
+    std::string SavePath() const { return (dataDir / "Persistent" / "data.bin").string(); }
+    fs::path dataDir;
+};
+
+}  // namespace
+
+TEST_F(FirstLoop, CarefulPlayerWinsAndTheStageIsSaved) {
+    Observed seen = Play("tests/e2e/whack_win.script");
+    EXPECT_TRUE(seen.levelPlayed);
+    // The work button faded to black; the fade back in starts within the frame that reached black,
+    // so the darkest frame shown is one step short of opaque.
+    EXPECT_GT(seen.maxFadeAlpha, 0.95f);
+    EXPECT_EQ(seen.messages, (std::vector<std::string>{"Finished loading Level_0 (WhackASlacker_0)",
+                                                       "Level_0 complete (WhackASlacker_0)"}));
+    EXPECT_TRUE(seen.wonShown);
+    EXPECT_FALSE(seen.lostShown);
+    ASSERT_TRUE(fs::exists(SavePath()));
+    auto saved = Persistent::LoadFile(SavePath());
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->currentStage, 1);
+}
+
+TEST_F(FirstLoop, IdlePlayerLosesAndNothingIsSaved) {
+    Observed seen = Play("tests/e2e/whack_idle.script");
+    EXPECT_TRUE(seen.levelPlayed);
+    EXPECT_EQ(seen.messages, (std::vector<std::string>{"Finished loading Level_0 (WhackASlacker_0)",
+                                                       "Level_0 failed (WhackASlacker 0)"}));
+    EXPECT_TRUE(seen.lostShown);
+    EXPECT_FALSE(seen.wonShown);
+    // A loss saves nothing: no file, so the next start is stage 0 again.
+    EXPECT_FALSE(fs::exists(SavePath()));
+}
