@@ -12,12 +12,12 @@ class Backend;
 
 // A script that cannot be read or run; the message names the line. The app exits with code 3.
 class ScriptError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class ScriptPlayer {
-public:
+  public:
     virtual ~ScriptPlayer() = default;
     // Parses the file; throws ScriptError for unknown commands or bad arguments.
     static std::unique_ptr<ScriptPlayer> Load(const std::string& path);

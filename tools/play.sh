@@ -8,6 +8,9 @@ bash tools/setup.sh
 cmake --preset release --log-level=WARNING >/dev/null
 cmake --build --preset release --target office-hours office-hours-save
 
-# No flags: until the game window lands, play one round headless and exit.
-if [ $# -eq 0 ]; then set -- --headless --quit-after-level; fi
+# Without a display there is no window to open: say how to play anyway.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [[ " $* " != *" --headless "* ]]; then
+  echo "play.sh: no display found; run under a desktop session, or e.g. 'xvfb-run -a tools/play.sh'," >&2
+  echo "         or headless: 'tools/play.sh --headless --frames 600 --screenshot shot.png'" >&2
+fi
 exec build/release/app/office-hours "$@"
