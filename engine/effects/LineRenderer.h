@@ -8,8 +8,9 @@
 // Points are world positions when `useWorldSpace` is true, otherwise positions in the object's
 // local space that move with it. Widths are world units whichever space the points are in; the
 // width and the colour run from their start to their end values along the line's length. Joints
-// are mitred (a sharp corner's mitre is limited to twice the half width). A line needs two points
-// to show.
+// are mitred so that both segments keep their width; a joint that turns back by more than 120
+// degrees as the camera sees it (a scribble) breaks instead, each segment ending square. A line
+// needs two points to show.
 //
 // Without a material the line is unlit in its own colours (transparent when either colour's alpha
 // is below 1). An authored "Unlit" material without a texture shows the colours multiplied by its
@@ -17,8 +18,8 @@
 // coordinates run u 0..1 along the line and v 0..1 across it.
 //
 // The ribbon is rebuilt in the Render phase of a frame in which the points, the settings, the
-// object's transform or the main camera changed. The component is a MeshRenderer so that the
-// render module draws it like any mesh; it hides its own mesh from the "mesh" field.
+// object's transform or the main camera changed. The component is a MeshRenderer whose mesh is the
+// ribbon, so the render module draws it like any other mesh; it has no "mesh" field of its own.
 #pragma once
 
 #include <memory>

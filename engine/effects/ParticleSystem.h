@@ -43,7 +43,8 @@
 // flutter phase, then two for its direction and two for its position (each NextDouble()).
 //
 // Material: as for LineRenderer. Without a material the quads are unlit in their own colours and
-// transparent, sorted back to front; an "Unlit" material without a texture multiplies them.
+// transparent, sorted back to front; an "Unlit" material without a texture multiplies them. Like
+// LineRenderer, the component is a MeshRenderer whose mesh is its quads.
 #pragma once
 
 #include <memory>
