@@ -12,6 +12,18 @@ double FrameStats::CpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+double FrameStats::ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double FrameStats::WallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double FrameStats::Percentile(double percent) const {
     if (samples_.empty()) return 0;
     std::vector<double> sorted = samples_;
@@ -21,9 +33,9 @@ double FrameStats::Percentile(double percent) const {
     return sorted[rank - 1];
 }
 
-std::string FrameStats::Report() const {
-    char line[128];
-    std::snprintf(line, sizeof line, "bench: %zu frames, median %.3f ms, p99 %.3f ms", samples_.size(),
+std::string FrameStats::Report(const char* label) const {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s: %zu frames, median %.3f ms, p99 %.3f ms", label, samples_.size(),
                   Percentile(50) * 1000.0, Percentile(99) * 1000.0);
     return line;
 }

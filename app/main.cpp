@@ -79,7 +79,7 @@ int Run(const Options& options) {
     // Headless runs step a fixed time so that a run is exactly repeatable; a window follows the clock.
     const bool realTime = !options.dt && !options.headless;
     const double fixedDt = options.dt.value_or(1.0 / 60.0);
-    FrameStats stats;
+    FrameStats stats, processStats, wallStats;
     auto last = std::chrono::steady_clock::now();
     for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (backend->IsSuspended()) {
@@ -94,12 +94,16 @@ int Run(const Options& options) {
         }
 
         const double cpuStart = FrameStats::CpuSeconds();
+        const double threadStart = FrameStats::ThreadCpuSeconds();
+        const double wallStart = FrameStats::WallSeconds();
         if (!backend->PollEvents()) break;
         if (script) script->BeforeFrame(runtime, *backend, static_cast<float>(dt));
         runtime.Tick(static_cast<float>(dt));
         backend->Present();
         if (script) script->AfterFrame(runtime, *backend);
-        stats.Add(FrameStats::CpuSeconds() - cpuStart);
+        stats.Add(FrameStats::ThreadCpuSeconds() - threadStart);
+        processStats.Add(FrameStats::CpuSeconds() - cpuStart);
+        wallStats.Add(FrameStats::WallSeconds() - wallStart);
 
         levelEnd.AfterFrame(dt);
         if (options.quitAfterLevel && levelEnd.LevelEnded() &&
@@ -108,7 +112,11 @@ int Run(const Options& options) {
     }
 
     if (!options.screenshot.empty()) WriteScreenshot(*backend, options.screenshot);
-    if (options.bench) std::printf("%s\n", stats.Report().c_str());
+    if (options.bench) {
+        std::printf("%s\n", stats.Report("bench").c_str());
+        std::printf("%s\n", processStats.Report("bench process cpu").c_str());
+        std::printf("%s\n", wallStats.Report("bench wall").c_str());
+    }
     std::fflush(stdout);
     return 0;
 }
