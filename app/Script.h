@@ -28,4 +28,6 @@ class ScriptPlayer {
     virtual void AfterFrame(Engine::Runtime& runtime, Engine::Backend& backend) = 0;
     // True once every command has run.
     virtual bool Finished() const = 0;
+    // True when the script takes screenshots, so the run must render even without a window.
+    virtual bool TakesScreenshots() const { return false; }
 };

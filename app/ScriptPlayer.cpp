@@ -174,3 +174,9 @@ void ScriptedPlay::AfterFrame(Engine::Runtime&, Engine::Backend& backend) {
 bool ScriptedPlay::Finished() const {
     return next_ >= script_.commands.size() && (!active_ || active_->releaseFrame) && screenshots_.empty();
 }
+
+bool ScriptedPlay::TakesScreenshots() const {
+    for (const ScriptCommand& c : script_.commands)
+        if (c.op == ScriptCommand::Op::Screenshot) return true;
+    return false;
+}

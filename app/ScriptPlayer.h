@@ -78,6 +78,7 @@ class ScriptedPlay final : public ScriptPlayer {
     void BeforeFrame(Engine::Runtime& runtime, Engine::Backend& backend, float dt) override;
     void AfterFrame(Engine::Runtime& runtime, Engine::Backend& backend) override;
     bool Finished() const override;
+    bool TakesScreenshots() const override;
 
   private:
     // A command that spans frames (wait, tap, hold, drag, key).

@@ -59,7 +59,8 @@ int Run(const Options& options) {
 
     Engine::BackendOptions backendOptions;
     backendOptions.headless = options.headless;
-    backendOptions.render = !options.headless || !options.screenshot.empty();
+    backendOptions.render =
+        !options.headless || !options.screenshot.empty() || (script && script->TakesScreenshots());
     backendOptions.width = options.width;
     backendOptions.height = options.height;
     std::unique_ptr<Engine::Backend> backend;
