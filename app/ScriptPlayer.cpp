@@ -63,7 +63,10 @@ void ScriptedPlay::BeforeFrame(Engine::Runtime&, Engine::Backend&, float dt) {
             active_.reset();
         }
         if (next_ >= script_.commands.size()) break;
-        Begin(script_.commands[next_++]);
+        const ScriptCommand& command = script_.commands[next_++];
+        Begin(command);
+        // A screenshot shows the frame its line runs in: what follows starts in the next frame.
+        if (command.op == Op::Screenshot) break;
     }
 }
 

@@ -212,6 +212,15 @@ TEST_F(ScriptRun, KeysAndMouseMotionDriveTheInputState) {
     EXPECT_EQ(Engine::Input::GetAxis("Mouse X"), 0);
 }
 
+TEST_F(ScriptRun, TheLineAfterAScreenshotStartsInTheNextFrame) {
+    // Otherwise the picture would already show the press that follows it.
+    backend.renders = true;
+    auto dir = std::filesystem::temp_directory_path() / ("oh_script_next_" + std::to_string(::getpid()));
+    Play("screenshot \"" + (dir / "a.png").string() + "\"\ntap 10 280\n", 3);
+    EXPECT_EQ(journal, (std::vector<std::string>{"f2 press at 10,1000", "f3 release at 10,1000"}));
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(ScriptRun, ScreenshotsAreWrittenAfterTheFrameOfTheirLine) {
     auto dir = std::filesystem::temp_directory_path() / ("oh_script_" + std::to_string(::getpid()));
     std::string file = (dir / "shots" / "one.png").string();
