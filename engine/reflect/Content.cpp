@@ -130,6 +130,11 @@ std::string Resolve(const std::string& contentPath) {
     return {};
 }
 
+std::string AssetFile(const std::string& assetPath) {
+    std::string file = Resolve(assetPath + ".json");
+    return file.empty() ? assetPath : file;
+}
+
 Json ReadJsonFile(const std::string& filePath) {
     std::ifstream in(filePath, std::ios::binary);
     if (!in) throw ContentError(filePath, "", "", "cannot open the file");

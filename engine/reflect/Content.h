@@ -43,6 +43,9 @@ const std::vector<std::string>& Roots();
 // Full file path of a content path ("scenes/Core.json"), or empty when no root has it.
 std::string Resolve(const std::string& contentPath);
 
+// The file a data asset is read from, for error messages; its content path when it has no file.
+std::string AssetFile(const std::string& assetPath);
+
 // Parses a JSON file with comments; errors name the file and the position.
 Json ReadJsonFile(const std::string& filePath);
 

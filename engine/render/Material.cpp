@@ -7,13 +7,7 @@
 #include "engine/reflect/TypeRegistry.h"
 
 namespace Engine {
-namespace {
-// The file an asset was read from, for error messages (its content path when it has no file).
-std::string AssetFile(const std::string& assetPath) {
-    std::string file = Content::Resolve(assetPath + ".json");
-    return file.empty() ? assetPath : file;
-}
-}  // namespace
+using Content::AssetFile;
 
 void Material::Describe(Fields<Material>& f) {
     f("shader", &Material::shader);

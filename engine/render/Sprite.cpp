@@ -5,13 +5,7 @@
 #include "engine/reflect/TypeRegistry.h"
 
 namespace Engine {
-namespace {
-// The file an asset was read from, for error messages (its content path when it has no file).
-std::string AssetFile(const std::string& assetPath) {
-    std::string file = Content::Resolve(assetPath + ".json");
-    return file.empty() ? assetPath : file;
-}
-}  // namespace
+using Content::AssetFile;
 
 void Sprite::Describe(Fields<Sprite>& f) {
     f("texture", &Sprite::texture);
