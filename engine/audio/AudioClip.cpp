@@ -33,16 +33,16 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& filePath) {
              std::string("cannot open the sound file (") + SDL_GetError() + "); expected a WAV file");
     // A data chunk shorter than its header says is a damaged file, not a shorter sound.
     SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict");
-    SDL_AudioSpec spec;
+    SDL_AudioSpec source;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(file, 1, &spec, &buffer, &length))
+    if (!SDL_LoadWAV_RW(file, 1, &source, &buffer, &length))
         Fail(filePath, std::string("not a readable WAV sound (") + SDL_GetError() +
                            "); expected a complete RIFF/WAVE file with PCM, float or ADPCM samples");
     std::unique_ptr<Uint8, void (*)(Uint8*)> owned(buffer, SDL_FreeWAV);
 
     SDL_AudioCVT convert;
-    if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, Audio::kChannels,
+    if (SDL_BuildAudioCVT(&convert, source.format, source.channels, source.freq, AUDIO_F32SYS, Audio::kChannels,
                           Audio::kSampleRate) < 0)
         Fail(filePath, std::string("its sample format cannot be converted (") + SDL_GetError() + ")");
     std::vector<Uint8> bytes(std::size_t(length) * std::size_t(convert.len_mult));
