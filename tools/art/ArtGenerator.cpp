@@ -130,6 +130,50 @@ void Icons() {
               "\"rows\": 1 }\n");
 }
 
+// The shop buttons' icons: white shapes (tinted by the image colour) with cut-outs in the
+// secondary colour they sit on.
+void ShopIcons() {
+    const Color white = Hex("#FFFFFF"), blue = Hex("#4C6FFF"), coral = Hex("#FF7A59");
+    auto sprite = [](const std::string& name, const std::string& what) {
+        WriteText(name + ".json", "// " + what + "\n{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/" +
+                                      name + ".png\"}, \"pixelsPerUnit\": 96 }\n");
+    };
+    {
+        // Watch: a band, a round face and two hands.
+        Texture2D t(96, 96);
+        Vector2 c(48, 48);
+        Painter::FillRoundedRect(t, {34, 4, 28, 88}, 9, white);
+        Painter::FillCircle(t, c, 31, white);
+        Painter::FillCircle(t, c, 23, blue);
+        Painter::FillPolygon(t, Bar(c, c + Vector2(0, 16), 5), white);
+        Painter::FillPolygon(t, Bar(c, c + Vector2(12, -4), 5), white);
+        Painter::FillCircle(t, c, 4, white);
+        Save(t, "icon_watch.png");
+        sprite("icon_watch", "Shop icon: a wrist watch.");
+    }
+    {
+        // Suit: a jacket with a V neck and a tie.
+        Texture2D t(96, 96);
+        Painter::FillPolygon(t, {{14, 6}, {82, 6}, {82, 66}, {62, 86}, {34, 86}, {14, 66}}, white);
+        Painter::FillPolygon(t, {{35, 86}, {48, 46}, {61, 86}}, blue);
+        Painter::FillPolygon(t, {{44, 80}, {52, 80}, {55, 42}, {48, 32}, {41, 42}}, coral);
+        Painter::FillCircle(t, {48, 22}, 3.5f, blue);
+        Painter::FillCircle(t, {48, 12}, 3.5f, blue);
+        Save(t, "icon_suit.png");
+        sprite("icon_suit", "Shop icon: a suit jacket with a tie.");
+    }
+    {
+        // Ring: a band with a cut gem on top.
+        Texture2D t(96, 96);
+        Vector2 c(48, 36);
+        Painter::FillRing(t, c, 21, 31, white);
+        Painter::FillPolygon(t, {{48, 92}, {66, 74}, {48, 56}, {30, 74}}, white);
+        Painter::FillPolygon(t, {{48, 84}, {58, 74}, {48, 64}, {38, 74}}, blue);
+        Save(t, "icon_ring.png");
+        sprite("icon_ring", "Shop icon: a ring with a gem.");
+    }
+}
+
 void Chart() {
     // A small rising bar chart on paper, for showing raw textures.
     Texture2D t(256, 160);
@@ -151,6 +195,7 @@ int main(int argc, char** argv) {
     PanelShadow();
     Circle();
     Icons();
+    ShopIcons();
     Chart();
     if (failures == 0) std::printf("oh_art: wrote the art into %s\n", outDir.c_str());
     return failures == 0 ? 0 : 1;
