@@ -35,6 +35,7 @@ Runtime::~Runtime() {
     while (!scenes_.empty()) UnloadNow(*scenes_.back());
     templateScene_.reset();
     routines_.clear();
+    routineById_.clear();
     components_.clear();
     services_.clear();
     if (CurrentRuntime() == this) CurrentRuntime() = previous_;
@@ -144,7 +145,10 @@ void Runtime::RunStarts() {
 
 void Runtime::Compact() {
     std::erase_if(components_, [](const Ref<Component>& r) { return !r; });
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineRecord>& r) { return r->finished; });
+    std::erase_if(routines_, [this](const std::unique_ptr<RoutineRecord>& r) {
+        if (r->finished) routineById_.erase(r->id);
+        return r->finished;
+    });
 }
 
 // ---------------------------------------------------------------- scenes
@@ -529,6 +533,7 @@ RoutineHandle Runtime::StartRoutine(Component& host, EnumeratorPtr routine) {
     record->lastStepFrame = frameCount_;
     RoutineRecord* raw = record.get();
     routines_.push_back(std::move(record));
+    routineById_[raw->id] = raw;
 
     try {
         if (!StepRecord(*raw)) {
@@ -565,8 +570,7 @@ void Runtime::StepRoutines() {
 
 void Runtime::StopRoutine(RoutineHandle handle) {
     if (!handle) return;
-    for (auto& r : routines_)
-        if (r->id == handle.id) r->finished = true;
+    if (auto it = routineById_.find(handle.id); it != routineById_.end()) it->second->finished = true;
 }
 
 void Runtime::StopAllRoutines(const Component& host) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -150,6 +151,7 @@ class Runtime {
     std::vector<Object*> pendingDestroys_;
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;
+    std::unordered_map<unsigned long long, RoutineRecord*> routineById_;  // the unfinished ones
     unsigned long long nextRoutineId_ = 1;
 
     std::map<FramePhase, std::vector<std::pair<EventToken, std::function<void()>>>> hooks_;
