@@ -37,13 +37,13 @@ case "${1:-}" in
     [ -z "$(ls -A "$WORK/data")" ] || fail "files left in the data directory: $(ls -AR "$WORK/data")"
     ;;
   win-then-lose)
-    run 0 game --headless --data-dir "$WORK/d" --quit-after-level --bench
+    run 0 game --headless --release --data-dir "$WORK/d" --quit-after-level --bench
     [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 1 ] || fail "stage after a win: $(stage_in "$WORK/d/Persistent/data.bin")"
     [ ! -e "$WORK/d/Persistent/data.json" ] || fail "a release run wrote the development file"
     frames=$(sed -n 's/^bench: \([0-9]*\) frames.*/\1/p' "$WORK/out")
     [ -n "$frames" ] && [ "$frames" -lt 200 ] || fail "--quit-after-level did not end the run early (frames: $frames)"
     # Stage 1 is the losing level: the stage stays.
-    run 0 game --headless --data-dir "$WORK/d" --quit-after-level
+    run 0 game --headless --release --data-dir "$WORK/d" --quit-after-level
     [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 1 ] || fail "a loss changed the stage"
     ;;
   development-build-file)
@@ -52,17 +52,17 @@ case "${1:-}" in
     [ ! -e "$WORK/d/Persistent/data.bin" ] || fail "a development run wrote the release file"
     ;;
   stage-flag)
-    run 0 game --headless --data-dir "$WORK/d" --stage 4 --frames 5
+    run 0 game --headless --release --data-dir "$WORK/d" --stage 4 --frames 5
     [ -z "$(ls -A "$WORK/d")" ] || fail "--stage alone wrote a file"
-    run 0 game --headless --data-dir "$WORK/d" --stage 3 --quit-after-level  # stage 3: the losing level
+    run 0 game --headless --release --data-dir "$WORK/d" --stage 3 --quit-after-level  # stage 3: the losing level
     [ -z "$(ls -A "$WORK/d")" ] || fail "a loss after --stage wrote a file"
-    run 0 game --headless --data-dir "$WORK/d" --stage 4 --quit-after-level  # stage 4: the winning level
+    run 0 game --headless --release --data-dir "$WORK/d" --stage 4 --quit-after-level  # stage 4: the winning level
     [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 5 ] || fail "win from --stage 4 saved $(stage_in "$WORK/d/Persistent/data.bin")"
     ;;
   damaged-save-recovers)
     mkdir -p "$WORK/d/Persistent"
     printf 'not a stream' >"$WORK/d/Persistent/data.bin"
-    run 0 game --headless --data-dir "$WORK/d" --quit-after-level
+    run 0 game --headless --release --data-dir "$WORK/d" --quit-after-level
     aside=$(ls "$WORK/d/Persistent" | grep '^data\.bin\.corrupt-') || fail "the damaged file was not kept"
     [ "$(cat "$WORK/d/Persistent/$aside")" = "not a stream" ] || fail "the damaged file's content changed"
     grep -q "$aside" "$WORK/out" || fail "no log line names the moved file"

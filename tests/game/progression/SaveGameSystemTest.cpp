@@ -135,6 +135,7 @@ TEST_F(SaveGameSystemTest, NegativeStageLoadsAsZeroWithALogLine) {
 }
 
 TEST_F(SaveGameSystemTest, DamagedFileAtStartStillAnnouncesTheLastGoodSave) {
+    Engine::Build::SetDevelopment(false);  // the binary file, whatever this build's default
     Persistent::SaveBin(WithStage(6), SaveGameSystem::BinFilePath());
     Persistent::SaveBin(WithStage(7), SaveGameSystem::BinFilePath());
     std::vector<std::uint8_t> bytes = Files::ReadAllBytes(SaveGameSystem::BinFilePath());
@@ -152,6 +153,7 @@ TEST_F(SaveGameSystemTest, DamagedFileAtStartStillAnnouncesTheLastGoodSave) {
 }
 
 TEST_F(SaveGameSystemTest, StageOverrideHoldsUntilTheGamesOwnSave) {
+    Engine::Build::SetDevelopment(false);
     Persistent::SaveBin(WithStage(2), SaveGameSystem::BinFilePath());
     SaveGameSystem::OverrideStage(7);
     World world;
