@@ -140,18 +140,8 @@ void Codec<std::shared_ptr<AnimationClip>>::Read(const Json& v, std::shared_ptr<
     if (!v.is_object())
         ctx.Fail(std::string("expected a clip {\"asset\": path} or an inline clip, found ") + JsonKind(v));
     if (v.contains("asset")) {
-        if (!v["asset"].is_string() || v.size() != 1)
-            ctx.Fail("expected an asset reference {\"asset\": path}");
-        if (!ctx.loadAsset) ctx.Fail("assets cannot be referenced here");
-        std::string path = v["asset"].get<std::string>();
-        std::shared_ptr<Asset> asset;
-        try {
-            asset = ctx.loadAsset(path);
-        } catch (const ContentNotFoundError& e) {
-            ctx.Fail(e.Problem());
-        }
-        out = std::dynamic_pointer_cast<AnimationClip>(asset);
-        if (!out) ctx.Fail("asset \"" + path + "\" is not an AnimationClip");
+        if (v.size() != 1) ctx.Fail("expected an asset reference {\"asset\": path}");
+        out = ReadAssetReference<AnimationClip>(v, ctx);
         return;
     }
     auto clip = std::make_shared<AnimationClip>();

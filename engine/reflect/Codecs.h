@@ -297,24 +297,31 @@ struct Codec<Ref<T>> {
 };
 
 // References to data assets: {"asset": "currencies/coin"}, or null.
+// Reads {"asset": "path"} and loads that asset, which must be a T.
+template <class T>
+std::shared_ptr<T> ReadAssetReference(const Json& v, ReadContext& ctx) {
+    if (!v.is_object() || !v.contains("asset") || !v["asset"].is_string())
+        ctx.Fail(std::string("expected an asset reference {\"asset\": path}, found ") + JsonKind(v));
+    if (!ctx.loadAsset) ctx.Fail("assets cannot be referenced here");
+    std::string path = v["asset"].get<std::string>();
+    std::shared_ptr<Asset> asset;
+    try {
+        asset = ctx.loadAsset(path);
+    } catch (const ContentNotFoundError& e) {
+        ctx.Fail(e.Problem());
+    }
+    auto typed = std::dynamic_pointer_cast<T>(asset);
+    if (!typed) ctx.Fail("asset \"" + path + "\" is not a " + TypeName<T>());
+    return typed;
+}
+
 template <class T>
 requires std::is_base_of_v<Asset, T>
 struct Codec<std::shared_ptr<T>> {
     static void Read(const Json& v, std::shared_ptr<T>& out, ReadContext& ctx) {
         out.reset();
         if (v.is_null()) return;
-        if (!v.is_object() || !v.contains("asset") || !v["asset"].is_string())
-            ctx.Fail(std::string("expected an asset reference {\"asset\": path}, found ") + JsonKind(v));
-        if (!ctx.loadAsset) ctx.Fail("assets cannot be referenced here");
-        std::string path = v["asset"].get<std::string>();
-        std::shared_ptr<Asset> asset;
-        try {
-            asset = ctx.loadAsset(path);
-        } catch (const ContentNotFoundError& e) {
-            ctx.Fail(e.Problem());
-        }
-        out = std::dynamic_pointer_cast<T>(asset);
-        if (!out) ctx.Fail("asset \"" + path + "\" is not a " + TypeName<T>());
+        out = ReadAssetReference<T>(v, ctx);
     }
     static void Write(const std::shared_ptr<T>& value, Json& out) {
         out = value ? Json{{"asset", value->assetPath}} : Json(nullptr);
