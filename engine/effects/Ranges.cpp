@@ -11,6 +11,14 @@ bool IsColourValue(const Json& v) {
     return true;
 }
 
+// The two bounds of a range written as [min, max] or {"min": .., "max": ..}; anything else fails
+// with `expected`.
+std::pair<Json, Json> Bounds(const Json& v, ReadContext& ctx, const char* expected) {
+    if (v.is_array() && v.size() == 2) return {v[0], v[1]};
+    if (v.is_object() && v.contains("min") && v.contains("max") && v.size() == 2) return {v["min"], v["max"]};
+    ctx.Fail(std::string("expected ") + expected + ", found " + JsonKind(v));
+}
+
 }  // namespace
 
 void Codec<FloatRange>::Read(const Json& v, FloatRange& out, ReadContext& ctx) {
@@ -18,16 +26,7 @@ void Codec<FloatRange>::Read(const Json& v, FloatRange& out, ReadContext& ctx) {
         out = FloatRange(v.get<float>());
         return;
     }
-    Json lo, hi;
-    if (v.is_array() && v.size() == 2) {
-        lo = v[0];
-        hi = v[1];
-    } else if (v.is_object() && v.contains("min") && v.contains("max") && v.size() == 2) {
-        lo = v["min"];
-        hi = v["max"];
-    } else {
-        ctx.Fail(std::string("expected a number, [min, max] or {\"min\", \"max\"}, found ") + JsonKind(v));
-    }
+    auto [lo, hi] = Bounds(v, ctx, "a number, [min, max] or {\"min\", \"max\"}");
     if (!lo.is_number() || !hi.is_number()) ctx.Fail("expected the bounds of a range as numbers");
     out = FloatRange(lo.get<float>(), hi.get<float>());
 }
@@ -39,17 +38,7 @@ void Codec<ColorRange>::Read(const Json& v, ColorRange& out, ReadContext& ctx) {
         out = ColorRange(c);
         return;
     }
-    Json lo, hi;
-    if (v.is_array() && v.size() == 2) {
-        lo = v[0];
-        hi = v[1];
-    } else if (v.is_object() && v.contains("min") && v.contains("max") && v.size() == 2) {
-        lo = v["min"];
-        hi = v["max"];
-    } else {
-        ctx.Fail(std::string("expected a colour, [colour, colour] or {\"min\", \"max\"}, found ") +
-                 JsonKind(v));
-    }
+    auto [lo, hi] = Bounds(v, ctx, "a colour, [colour, colour] or {\"min\", \"max\"}");
     Codec<Color>::Read(lo, out.min, ctx);
     Codec<Color>::Read(hi, out.max, ctx);
 }
