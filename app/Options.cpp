@@ -1,10 +1,15 @@
 #include "app/Options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <system_error>
+
+#ifndef OH_VERSION
+#define OH_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -22,116 +27,116 @@ bool ParseDimension(const std::string& text, int& out) {
            out <= 16384;
 }
 
+// A value option read as text and checked by `check`, which converts it into the Options field and
+// returns an empty string, or returns the reason the text is not acceptable. Every option may be given
+// once only, as "--flag VALUE" or "--flag=VALUE".
+CLI::Option* AddValue(CLI::App& app, const std::string& name, const std::string& what,
+                      const std::string& help, std::function<std::string(const std::string&)> check) {
+    CLI::Option* option = app.add_option_function<std::string>(
+        name, [](const std::string&) {}, help);
+    option->type_name(what)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    option->check(
+        CLI::Validator([check = std::move(check)](std::string& text) { return check(text); }, "", ""));
+    return option;
+}
+
+CLI::Option* AddFlag(CLI::App& app, const std::string& name, bool& target, const std::string& help) {
+    return app.add_flag(name, target, help)
+        ->disable_flag_override()
+        ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+// The runner's command line, bound to `o`; the same definition makes the parser and the help text.
+std::unique_ptr<CLI::App> MakeApp(Options& o, const std::string& program) {
+    auto app = std::make_unique<CLI::App>("Plays Office Hours.", program);
+    app->set_version_flag("--version", std::string(program) + " " + OH_VERSION);
+    app->footer("Exit codes: 0 done, 1 game or content error, 2 bad command line, 3 bad script.");
+
+    AddValue(*app, "--data-dir", "DIR", "keep the save data in DIR (created if missing)",
+             [&o](const std::string& v) {
+                 o.dataDir = v;
+                 return v.empty() ? std::string("needs a directory, not an empty string") : std::string();
+             });
+    auto* dev = app->add_flag_callback(
+        "--development", [&o] { o.development = true; },
+        "development-build behaviour (JSON save file, message log)");
+    auto* rel = app->add_flag_callback(
+        "--release", [&o] { o.development = false; }, "release-build behaviour (binary save file)");
+    for (auto* f : {dev, rel}) f->disable_flag_override()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    dev->excludes(rel);
+    AddFlag(*app, "--headless", o.headless, "run without a window");
+    AddValue(*app, "--frames", "N", "stop after N frames", [&o](const std::string& v) {
+        long n = 0;
+        if (!ParseNumber(v, n) || n < 1)
+            return "expects a whole number of frames of at least 1, got \"" + v + "\"";
+        o.frames = n;
+        return std::string();
+    });
+    AddValue(*app, "--dt", "S", "fixed frame time in seconds (default 1/60 headless, real time in a window)",
+             [&o](const std::string& v) {
+                 double s = 0;
+                 if (!ParseNumber(v, s) || !std::isfinite(s) || s <= 0 || s > 1)
+                     return "expects seconds per frame, more than 0 and at most 1, got \"" + v + "\"";
+                 o.dt = s;
+                 return std::string();
+             });
+    AddValue(*app, "--stage", "N", "play from stage N (saved only with the game's own next save)",
+             [&o](const std::string& v) {
+                 std::int32_t n = 0;
+                 if (!ParseNumber(v, n) || n < 0)
+                     return "expects a stage number from 0 to " +
+                            std::to_string(std::numeric_limits<std::int32_t>::max()) + ", got \"" + v + "\"";
+                 o.stage = n;
+                 return std::string();
+             });
+    AddFlag(*app, "--quit-after-level", o.quitAfterLevel,
+            "exit once a level has been won or lost and its screen shown");
+    AddValue(*app, "--scene", "NAME", "run only the scene NAME instead of the core scene",
+             [&o](const std::string& v) {
+                 o.scene = v;
+                 return v.empty() ? std::string("needs a scene name or content path") : std::string();
+             });
+    AddValue(*app, "--size", "WxH", "window or screen size in pixels (default 720x1280)",
+             [&o](const std::string& v) {
+                 auto x = v.find('x');
+                 if (x == std::string::npos || !ParseDimension(v.substr(0, x), o.width) ||
+                     !ParseDimension(v.substr(x + 1), o.height))
+                     return "expects WIDTHxHEIGHT in pixels, such as 720x1280, got \"" + v + "\"";
+                 return std::string();
+             });
+    AddValue(*app, "--script", "FILE", "play the scripted input in FILE", [&o](const std::string& v) {
+        o.script = v;
+        return v.empty() ? std::string("needs a script file") : std::string();
+    });
+    AddValue(*app, "--screenshot", "FILE", "write the last frame to FILE as PNG at exit",
+             [&o](const std::string& v) {
+                 o.screenshot = v;
+                 return v.empty() ? std::string("needs a PNG file") : std::string();
+             });
+    AddFlag(*app, "--bench", o.bench, "print the median and 99th percentile of the per-frame time");
+    return app;
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
     Options o;
-    std::set<std::string> seen;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string flag = arguments[i];
-        std::optional<std::string> inlineValue;
-        if (auto eq = flag.find('='); flag.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = flag.substr(eq + 1);
-            flag = flag.substr(0, eq);
-        }
-        if (flag.rfind("--", 0) != 0 && flag != "-h")
-            throw OptionsError("unexpected argument \"" + arguments[i] + "\"");
-        // --development and --release set the same thing.
-        std::string key = flag == "--release" ? "--development" : flag;
-        if (!seen.insert(key).second) throw OptionsError(flag + " (or its opposite) is given more than once");
-
-        auto value = [&](const char* expected) -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= arguments.size()) throw OptionsError(flag + " needs a value: " + expected);
-            return arguments[++i];
-        };
-        auto noValue = [&] {
-            if (inlineValue) throw OptionsError(flag + " takes no value");
-        };
-
-        if (flag == "--help" || flag == "-h") {
-            noValue();
-            o.help = true;
-        } else if (flag == "--data-dir") {
-            o.dataDir = value("a directory");
-            if (o.dataDir.empty()) throw OptionsError("--data-dir needs a directory, not an empty string");
-        } else if (flag == "--development" || flag == "--release") {
-            noValue();
-            o.development = flag == "--development";
-        } else if (flag == "--headless") {
-            noValue();
-            o.headless = true;
-        } else if (flag == "--frames") {
-            std::string v = value("a number of frames");
-            long n = 0;
-            if (!ParseNumber(v, n) || n < 1)
-                throw OptionsError("--frames expects a whole number of frames of at least 1, got \"" + v +
-                                   "\"");
-            o.frames = n;
-        } else if (flag == "--dt") {
-            std::string v = value("seconds per frame");
-            double s = 0;
-            if (!ParseNumber(v, s) || !std::isfinite(s) || s <= 0 || s > 1)
-                throw OptionsError("--dt expects seconds per frame, more than 0 and at most 1, got \"" + v +
-                                   "\"");
-            o.dt = s;
-        } else if (flag == "--stage") {
-            std::string v = value("a stage number");
-            std::int32_t n = 0;
-            if (!ParseNumber(v, n) || n < 0)
-                throw OptionsError("--stage expects a stage number from 0 to " +
-                                   std::to_string(std::numeric_limits<std::int32_t>::max()) + ", got \"" + v +
-                                   "\"");
-            o.stage = n;
-        } else if (flag == "--quit-after-level") {
-            noValue();
-            o.quitAfterLevel = true;
-        } else if (flag == "--scene") {
-            o.scene = value("a scene name or content path");
-            if (o.scene.empty()) throw OptionsError("--scene needs a scene name or content path");
-        } else if (flag == "--size") {
-            std::string v = value("WIDTHxHEIGHT");
-            auto x = v.find('x');
-            if (x == std::string::npos || !ParseDimension(v.substr(0, x), o.width) ||
-                !ParseDimension(v.substr(x + 1), o.height))
-                throw OptionsError("--size expects WIDTHxHEIGHT in pixels, such as 720x1280, got \"" + v +
-                                   "\"");
-        } else if (flag == "--script") {
-            o.script = value("a script file");
-            if (o.script.empty()) throw OptionsError("--script needs a script file");
-        } else if (flag == "--screenshot") {
-            o.screenshot = value("a PNG file");
-            if (o.screenshot.empty()) throw OptionsError("--screenshot needs a PNG file");
-        } else if (flag == "--bench") {
-            noValue();
-            o.bench = true;
-        } else {
-            throw OptionsError("unknown flag " + flag);
-        }
+    auto app = MakeApp(o, "office-hours");
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app->parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        o.help = true;
+    } catch (const CLI::CallForVersion& e) {
+        o.version = e.what();
+    } catch (const CLI::ParseError& e) {
+        throw OptionsError(e.what());
     }
     return o;
 }
 
 std::string UsageText(const std::string& program) {
-    return "usage: " + program +
-           " [flags]\n"
-           "Plays Office Hours.\n"
-           "\n"
-           "  --data-dir DIR       keep the save data in DIR (created if missing)\n"
-           "  --development        development-build behaviour (JSON save file, message log)\n"
-           "  --release            release-build behaviour (binary save file)\n"
-           "  --headless           run without a window\n"
-           "  --frames N           stop after N frames\n"
-           "  --dt S               fixed frame time in seconds (default 1/60 headless, real time in a "
-           "window)\n"
-           "  --stage N            play from stage N (saved only with the game's own next save)\n"
-           "  --quit-after-level   exit once a level has been won or lost and its screen shown\n"
-           "  --scene NAME         run only the scene NAME instead of the core scene\n"
-           "  --size WxH           window or screen size in pixels (default 720x1280)\n"
-           "  --script FILE        play the scripted input in FILE\n"
-           "  --screenshot FILE    write the last frame to FILE as PNG at exit\n"
-           "  --bench              print the median and 99th percentile of the per-frame time\n"
-           "  --help               show this text\n"
-           "\n"
-           "Exit codes: 0 done, 1 game or content error, 2 bad command line, 3 bad script.\n";
+    Options scratch;
+    return MakeApp(scratch, program)->help();
 }

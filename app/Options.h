@@ -28,10 +28,13 @@ struct Options {
     std::string screenshot;             // --screenshot: PNG of the last frame at exit
     bool bench = false;                 // --bench
     bool help = false;                  // --help
+    std::string version;                // --version: the text to print
 };
 
 // Flags take their value as the next argument or after '=' ("--frames 5", "--frames=5"). Unknown
-// flags, stray arguments, flags given twice, missing or malformed values are OptionsErrors.
+// flags, stray arguments, flags given twice, missing or malformed values are OptionsErrors whose
+// one-line message names the flag and what it expects. The parser and the help text come from one
+// definition (CLI11), so --help always lists every flag.
 Options ParseOptions(const std::vector<std::string>& arguments);
 
 std::string UsageText(const std::string& program);

@@ -129,8 +129,12 @@ int main(int argc, char** argv) {
     try {
         options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const OptionsError& e) {
-        std::fprintf(stderr, "%s: %s\n%s", kProgram, e.what(), UsageText(kProgram).c_str());
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, e.what(), kProgram);
         return 2;
+    }
+    if (!options.version.empty()) {
+        std::printf("%s\n", options.version.c_str());
+        return 0;
     }
     if (options.help) {
         std::printf("%s", UsageText(kProgram).c_str());

@@ -6,6 +6,8 @@
 //
 // The input is never changed. Exit codes: 0 done, 1 the input holds no readable record (missing,
 // empty, malformed, not a string stream) or a file could not be written, 2 bad usage.
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -13,6 +15,10 @@
 
 #include "engine/io/Files.h"
 #include "game/progression/Persistent.h"
+
+#ifndef OH_VERSION
+#define OH_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -22,11 +28,6 @@ struct ToolError {
     int code;
     std::string message;
 };
-
-std::string Usage() {
-    return std::string("usage: ") + kProgram + " show FILE\n       " + kProgram +
-           " to-json IN.bin OUT.json\n       " + kProgram + " to-bin IN.json OUT.bin\n";
-}
 
 void RequireExtension(const std::string& path, std::string_view extension) {
     if (Engine::Files::GetExtension(path) != extension)
@@ -46,38 +47,58 @@ std::string ReadRecordText(const std::string& path) {
     return *text;
 }
 
-int Run(const std::vector<std::string>& args) {
-    if (args.size() == 2 && args[0] == "show") {
-        const std::string& file = args[1];
-        if (Engine::Files::GetExtension(file) != Persistent::binExtension)
-            RequireExtension(file, Persistent::jsonExtension);
-        std::string text = ReadRecordText(file);
-        std::printf("%s\n", Persistent::DataToJson(*Persistent::JsonToData(text, file)).c_str());
-        return 0;
-    }
-    if (args.size() == 3 && (args[0] == "to-json" || args[0] == "to-bin")) {
-        const bool toJson = args[0] == "to-json";
-        RequireExtension(args[1], toJson ? Persistent::binExtension : Persistent::jsonExtension);
-        RequireExtension(args[2], toJson ? Persistent::jsonExtension : Persistent::binExtension);
-        // The text goes over unchanged, so members this version does not know survive the trip.
-        std::string text = ReadRecordText(args[1]);
-        if (toJson)
-            Persistent::JsonToJsonFile(text, args[2]);
-        else
-            Persistent::JsonToBinFile(text, args[2]);
-        return 0;
-    }
-    throw ToolError{2, args.empty() ? "no command given" : "unknown command or wrong number of arguments"};
+void Show(const std::string& file) {
+    if (Engine::Files::GetExtension(file) != Persistent::binExtension)
+        RequireExtension(file, Persistent::jsonExtension);
+    std::string text = ReadRecordText(file);
+    std::printf("%s\n", Persistent::DataToJson(*Persistent::JsonToData(text, file)).c_str());
+}
+
+void Convert(bool toJson, const std::string& in, const std::string& out) {
+    RequireExtension(in, toJson ? Persistent::binExtension : Persistent::jsonExtension);
+    RequireExtension(out, toJson ? Persistent::jsonExtension : Persistent::binExtension);
+    // The text goes over unchanged, so members this version does not know survive the trip.
+    std::string text = ReadRecordText(in);
+    if (toJson)
+        Persistent::JsonToJsonFile(text, out);
+    else
+        Persistent::JsonToBinFile(text, out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    CLI::App app{"Looks into and converts Office Hours save files.", kProgram};
+    app.set_version_flag("--version", std::string(kProgram) + " " + OH_VERSION);
+    app.require_subcommand(1);
+    app.footer(
+        "Exit codes: 0 done, 1 the input holds no readable record or a file could not be written, 2 bad "
+        "usage.");
+    std::string file, in, out;
+    CLI::App* show = app.add_subcommand("show", "print the record of FILE (.json or .bin) as JSON");
+    show->add_option("FILE", file, "save file")->required();
+    CLI::App* toJson = app.add_subcommand("to-json", "the binary save's record as a JSON save");
+    toJson->add_option("IN.bin", in, "binary save file")->required();
+    toJson->add_option("OUT.json", out, "JSON save file to write")->required();
+    CLI::App* toBin = app.add_subcommand("to-bin", "the JSON save's record as a binary save");
+    toBin->add_option("IN.json", in, "JSON save file")->required();
+    toBin->add_option("OUT.bin", out, "binary save file to write")->required();
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, e.what(), kProgram);
+        return 2;
+    }
+    try {
+        if (show->parsed())
+            Show(file);
+        else
+            Convert(toJson->parsed(), in, out);
+        return 0;
     } catch (const ToolError& e) {
         std::fprintf(stderr, "%s: %s\n", kProgram, e.message.c_str());
-        if (e.code == 2) std::fprintf(stderr, "%s", Usage().c_str());
         return e.code;
     } catch (const std::exception& e) {
         // SaveFileError and IoError name the file and what was wrong with it.

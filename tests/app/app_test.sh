@@ -75,13 +75,35 @@ case "${1:-}" in
     one_line_error "NoSuchScene"
     ;;
   bad-flags)
-    for args in "--bogus" "--frames" "--frames 0" "--frames ten" "--stage -1" "--dt 0" "--size 10" \
-                "--headless=yes" "--release --development" "stray"; do
+    # Each bad command line: exit 2 and one line naming the flag at fault.
+    while IFS='|' read -r args word; do
       # shellcheck disable=SC2086
       run 2 "$OH_BIN" $args
-      grep -q "usage:" "$WORK/err" || fail "no usage text for '$args'"
-    done
+      one_line_error "$word" "--help"
+    done <<'CASES'
+--bogus|--bogus
+--frames|--frames
+--frames 0|--frames
+--frames ten|ten
+--frames 3 --frames 4|--frames
+--stage -1|--stage
+--dt 0|--dt
+--size 10|--size
+--headless=yes|headless
+--headless --headless|--headless
+--release --development|--release
+stray|stray
+CASES
+    # --help lists every flag the runner takes; --version names the program.
     run 0 "$OH_BIN" --help
+    for flag in --data-dir --development --release --headless --frames --dt --stage --quit-after-level \
+                --scene --size --script --screenshot --bench --help --version; do
+      grep -q -- "$flag" "$WORK/out" || fail "--help does not list $flag"
+    done
+    run 0 "$OH_BIN" --version
+    grep -q "^office-hours [0-9]" "$WORK/out" || fail "--version printed $(cat "$WORK/out")"
+    run 0 "$SAVE_BIN" --help
+    for cmd in show to-json to-bin; do grep -q -- "$cmd" "$WORK/out" || fail "save tool --help lacks $cmd"; done
     ;;
   script-error)
     run 3 game --headless --data-dir "$WORK/d" --frames 1 --script "$WORK/no-such-script.txt"
