@@ -16,10 +16,12 @@
 #include "game/minigames/whack_a_slacker/WhackASlackerGame.h"
 #include "game/progression/LevelMessages.h"
 #include "game/progression/Persistent.h"
+#include "game/progression/SaveGameSystem.h"
 #include "game/progression/screens/GameLostView.h"
 #include "game/progression/screens/GameWonView.h"
 #include "game/shell/Fade.h"
 #include "game/shell/MainUIPrototype.h"
+#include "tests/e2e/LevelList.h"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +43,12 @@ class FirstLoop : public ::testing::Test {
         fs::remove_all(dataDir);
         Engine::Files::SetPersistentDataPath(dataDir.string());
         Engine::Build::SetDevelopment(false);
+        // The whack-a-slacker level's first stage, wherever the list puts it.
+        stage = LevelList::StageOf("WhackASlacker");
+        SaveGameSystem::OverrideStage(stage);
     }
     void TearDown() override {
+        SaveGameSystem::OverrideStage(std::nullopt);
         Engine::Files::SetPersistentDataPath("");
         fs::remove_all(dataDir);
     }
@@ -89,7 +95,9 @@ class FirstLoop : public ::testing::Test {
     }
 
     std::string SavePath() const { return (dataDir / "Persistent" / "data.bin").string(); }
+    std::string Stage() const { return std::to_string(stage); }
     fs::path dataDir;
+    std::int32_t stage = 0;
 };
 
 }  // namespace
@@ -100,21 +108,23 @@ TEST_F(FirstLoop, CarefulPlayerWinsAndTheStageIsSaved) {
     // The work button faded to black; the fade back in starts within the frame that reached black,
     // so the darkest frame shown is one step short of opaque.
     EXPECT_GT(seen.maxFadeAlpha, 0.95f);
-    EXPECT_EQ(seen.messages, (std::vector<std::string>{"Finished loading Level_0 (WhackASlacker_0)",
-                                                       "Level_0 complete (WhackASlacker_0)"}));
+    EXPECT_EQ(seen.messages,
+              (std::vector<std::string>{"Finished loading Level_" + Stage() + " (WhackASlacker_0)",
+                                        "Level_" + Stage() + " complete (WhackASlacker_0)"}));
     EXPECT_TRUE(seen.wonShown);
     EXPECT_FALSE(seen.lostShown);
     ASSERT_TRUE(fs::exists(SavePath()));
     auto saved = Persistent::LoadFile(SavePath());
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->currentStage, 1);
+    EXPECT_EQ(saved->currentStage, stage + 1);
 }
 
 TEST_F(FirstLoop, IdlePlayerLosesAndNothingIsSaved) {
     Observed seen = Play("tests/e2e/whack_idle.script");
     EXPECT_TRUE(seen.levelPlayed);
-    EXPECT_EQ(seen.messages, (std::vector<std::string>{"Finished loading Level_0 (WhackASlacker_0)",
-                                                       "Level_0 failed (WhackASlacker 0)"}));
+    EXPECT_EQ(seen.messages,
+              (std::vector<std::string>{"Finished loading Level_" + Stage() + " (WhackASlacker_0)",
+                                        "Level_" + Stage() + " failed (WhackASlacker 0)"}));
     EXPECT_TRUE(seen.lostShown);
     EXPECT_FALSE(seen.wonShown);
     // A loss saves nothing: no file, so the next start is stage 0 again.

@@ -1,9 +1,10 @@
 // Generates the game's flat interface art into content/art: rounded rectangles for panels and
 // buttons (9-sliced), a soft panel shadow, a circle, the inline icon sheet used by rich text
-// (coin, star, tick, cross) and a small chart picture. Output is deterministic, so running it
-// again only changes files when the drawing code changes.
+// (coin, star, tick, cross), a small chart picture and the stock charts of the stock-chart level. Output is
+// deterministic, so running it again only changes files when the drawing code changes.
 //
 //   oh_art [output folder]   (default: the repo's content/art)
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "engine/render/Painter.h"
 #include "engine/render/Texture2D.h"
+#include "libs/Orv.Random/Generator.h"
 
 using namespace Engine;
 
@@ -187,6 +189,81 @@ void Chart() {
     Save(t, "sample_chart.png");
 }
 
+// The stock-chart level's pictures: a random walk with a rising trend over a light grid, with
+// axes on the left and bottom, so that a strip turned upside down is plain to see (the line
+// falls, the axis sits at the top). Each chart has its own seed and line colour.
+void StockChart(int index, std::int32_t seed, const char* lineHex) {
+    const int width = 640, height = 448;
+    const float left = 56, bottom = 48, right = width - 24.0f, top = height - 28.0f;
+    Texture2D t(width, height);
+    Painter::FillRoundedRect(t, {0, 0, float(width), float(height)}, 4, Hex("#FFFFFF"));
+    const Color grid = Color::FromHex("#2E2A3A14"), ink = Hex("#2E2A3A");
+    for (int i = 1; i <= 4; ++i) {
+        float y = bottom + (top - bottom) * i / 4.0f;
+        Painter::FillPolygon(t, Bar({left, y}, {right, y}, 2), grid);
+    }
+    for (int i = 1; i <= 6; ++i) {
+        float x = left + (right - left) * i / 6.0f;
+        Painter::FillPolygon(t, Bar({x, bottom}, {x, top}, 2), grid);
+    }
+
+    // The walk: a steady climb plus noise, scaled to fill the plot between 12 % and 88 %.
+    Orv::Random::Generator random(seed);
+    const int steps = 40;
+    std::vector<float> values{0};
+    for (int i = 1; i <= steps; ++i) {
+        float noise = static_cast<float>(random.NextDouble() * 2 - 1);
+        values.push_back(values.back() + 0.55f + 1.6f * noise);
+    }
+    float lo = values[0], hi = values[0];
+    for (float v : values) lo = std::min(lo, v), hi = std::max(hi, v);
+    std::vector<Vector2> line;
+    for (int i = 0; i <= steps; ++i) {
+        float u = (values[i] - lo) / (hi - lo);
+        line.push_back({left + 8 + (right - left - 16) * i / float(steps),
+                        bottom + (top - bottom) * (0.12f + 0.76f * u)});
+    }
+
+    Color area = Hex(lineHex);
+    area.a = 0.16f;
+    std::vector<Vector2> fill = line;
+    fill.push_back({line.back().x, bottom});
+    fill.push_back({line.front().x, bottom});
+    Painter::FillPolygon(t, fill, area);
+    const Color lineColour = Hex(lineHex);
+    for (int i = 0; i < steps; ++i) Painter::FillPolygon(t, Bar(line[i], line[i + 1], 6), lineColour);
+    for (const Vector2& p : line) Painter::FillCircle(t, p, 3, lineColour);
+    // The latest price: a dot with a white rim and an arrow pointing up beside it.
+    Painter::FillCircle(t, line.back(), 11, Hex("#FFFFFF"));
+    Painter::FillCircle(t, line.back(), 8, lineColour);
+    Vector2 tip = line.back() + Vector2(-34, 26);
+    Painter::FillPolygon(t, {tip + Vector2(0, 22), tip + Vector2(-16, 0), tip + Vector2(16, 0)},
+                         Hex("#3DBE8B"));
+    Painter::FillPolygon(t, Bar(tip + Vector2(0, 2), tip + Vector2(0, -22), 10), Hex("#3DBE8B"));
+
+    // Axes with ticks, drawn last so that nothing covers them.
+    Painter::FillPolygon(t, Bar({left, bottom - 2}, {left, top + 4}, 5), ink);
+    Painter::FillPolygon(t, Bar({left - 2, bottom}, {right + 4, bottom}, 5), ink);
+    for (int i = 1; i <= 4; ++i) {
+        float y = bottom + (top - bottom) * i / 4.0f;
+        Painter::FillPolygon(t, Bar({left - 12, y}, {left, y}, 4), ink);
+    }
+    for (int i = 1; i <= 6; ++i) {
+        float x = left + (right - left) * i / 6.0f;
+        Painter::FillPolygon(t, Bar({x, bottom - 12}, {x, bottom}, 4), ink);
+    }
+    Painter::FillPolygon(t, {{left, top + 20}, {left - 10, top + 2}, {left + 10, top + 2}}, ink);
+    Painter::FillPolygon(t, {{right + 20, bottom}, {right + 2, bottom - 10}, {right + 2, bottom + 10}}, ink);
+    Save(t, "stock_chart_" + std::to_string(index) + ".png");
+}
+
+void StockCharts() {
+    StockChart(0, 11, "#3DBE8B");
+    StockChart(1, 23, "#4C6FFF");
+    StockChart(2, 37, "#FF7A59");
+    StockChart(3, 52, "#8E7CC3");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,6 +274,7 @@ int main(int argc, char** argv) {
     Icons();
     ShopIcons();
     Chart();
+    StockCharts();
     if (failures == 0) std::printf("oh_art: wrote the art into %s\n", outDir.c_str());
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,92 @@
+// The game's scene arrangement for a minigame's tests: a core scene with the bus, the level and
+// save systems and an outcome recorder; an empty main menu; and one level scene, whose objects
+// each test builds. Boot() plays up to the frame in which LevelLoaded has been sent.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/io/Files.h"
+#include "game/core/BusSubscriber.h"
+#include "game/core/EventBus.h"
+#include "game/progression/LevelMessages.h"
+#include "game/progression/LevelSystem.h"
+#include "game/progression/SaveGameSystem.h"
+
+// Counts the level's outcomes as the rest of the game sees them: on the bus.
+class LevelOutcomeRecorder : public BusSubscriber {
+  public:
+    int* wins = nullptr;
+    int* losses = nullptr;
+    void Awake() override {
+        Subscribe<LevelComplete>([this](LevelComplete&) { ++*wins; });
+        Subscribe<LevelFailed>([this](LevelFailed&) { ++*losses; });
+    }
+};
+
+class LevelWorld : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "oh-level-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        Engine::Files::SetPersistentDataPath(root_);
+        previousSink_ = Engine::Log::SetSink([this](std::string_view line) { logLines.emplace_back(line); });
+    }
+    void TearDown() override {
+        Engine::Log::SetSink(previousSink_);
+        SaveGameSystem::OverrideStage(std::nullopt);
+        Engine::Files::SetPersistentDataPath("");
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    // Builds the level with `buildLevel` (called while the level scene loads, before any hook),
+    // sets the stage (one level, so the variation equals the stage) and plays until LevelLoaded.
+    void Boot(std::int32_t stage, const std::function<void(Engine::Scene&)>& buildLevel) {
+        SaveGameSystem::OverrideStage(stage);
+        runtime.RegisterScene("Core", [this](Engine::Scene& s) {
+            Engine::GameObject::Create("EventBus", &s)->AddComponent<EventBus>();
+            auto* levels = Engine::GameObject::Create("LevelSystem", &s)->AddComponent<LevelSystem>();
+            levels->coreScene = SceneReference("Core");
+            levels->mainMenuScene = SceneReference("Menu");
+            levels->levels.emplace_back("scenes/levels/Level.json");
+            Engine::GameObject::Create("SaveGameSystem", &s)->AddComponent<SaveGameSystem>();
+            auto* recorder = Engine::GameObject::Create("Recorder", &s)->AddComponent<LevelOutcomeRecorder>();
+            recorder->wins = &wins;
+            recorder->losses = &losses;
+        });
+        runtime.RegisterScene("Menu", [](Engine::Scene&) {});
+        runtime.RegisterScene("Level", buildLevel);
+        Engine::SceneManager::LoadScene("Core");
+        Frame();
+        LevelSystem::Instance().LoadNextScene();
+        Frame();
+    }
+
+    void Frame() { runtime.Tick(dt); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+
+    float dt = 0.25f;  // exact in binary, so sums of frame times are exact
+    Engine::Runtime runtime;
+    int wins = 0;
+    int losses = 0;
+    std::vector<std::string> logLines;
+
+  private:
+    std::string root_;
+    Engine::Log::Sink previousSink_;
+};
