@@ -44,6 +44,10 @@ std::string Collider::Problem() const {
             if (!IsNonNegative(s.radius)) return FieldProblem("radius", s.radius, "a radius of 0 or more");
             if (!IsNonNegative(s.height)) return FieldProblem("height", s.height, "a height of 0 or more");
             break;
+        case ColliderShape::Kind::Mesh:
+            if (!s.points || s.points->empty() || !s.triangles || s.triangles->empty())
+                return "it has no mesh to take its shape from (expected a MeshRenderer on its object)";
+            break;
     }
     return {};
 }
@@ -69,6 +73,16 @@ Bounds Collider::bounds() const {
             Vector3 axis = pose.rotation * Vector3(0, scaled.cylinder * 0.5f, 0);
             Vector3 a = pose.origin + axis, b = pose.origin - axis;
             return Bounds::FromMinMax(glm::min(a, b) - scaled.radius, glm::max(a, b) + scaled.radius);
+        }
+        case ColliderShape::Kind::Mesh: {
+            if (!s.points || s.points->empty()) break;
+            Vector3 lo(INFINITY), hi(-INFINITY);
+            for (Vector3 point : *s.points) {
+                Vector3 p = pose.origin + pose.rotation * (point * pose.scale);
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+            }
+            return Bounds::FromMinMax(lo, hi);
         }
     }
     return {pose.origin, Vector3(0)};

@@ -18,7 +18,10 @@
 // field, and leave the collider out of the world until they are fixed.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -33,12 +36,16 @@ struct ColliderProxy;
 
 // A collider's geometry in its object's local space, before the object's scale is applied.
 struct ColliderShape {
-    enum class Kind { Box, Sphere, Capsule };
+    enum class Kind { Box, Sphere, Capsule, Mesh };
     Kind kind = Kind::Box;
     Vector3 center{0, 0, 0};
     Vector3 size{1, 1, 1};  // Box: full size along the local axes
     float radius = 0.5f;    // Sphere, Capsule
     float height = 2;       // Capsule: end to end along local Y, caps included
+    // Mesh: triangles in local space (around `center`), three corner indices each; shared, so
+    // that comparing two shapes compares pointers.
+    std::shared_ptr<const std::vector<Vector3>> points;
+    std::shared_ptr<const std::vector<std::uint32_t>> triangles;
     // The shape keeps to the world axes whatever the object's rotation (character controller).
     bool upright = false;
 };

@@ -40,8 +40,20 @@ btTransform ToBt(Vector3 origin, Quaternion rotation) {
 
 bool SameShape(const ColliderShape& a, const ColliderShape& b) {
     return a.kind == b.kind && a.center == b.center && a.size == b.size && a.radius == b.radius &&
-           a.height == b.height && a.upright == b.upright;
+           a.height == b.height && a.upright == b.upright && a.points == b.points &&
+           a.triangles == b.triangles;
 }
+
+// A triangle mesh shape that owns its triangles (Bullet's shape only points at them). Ray tests
+// against it are exact, which taps on drawn shapes need.
+class OwnedTriangleMeshShape : public btBvhTriangleMeshShape {
+  public:
+    explicit OwnedTriangleMeshShape(std::unique_ptr<btTriangleMesh> triangles)
+        : btBvhTriangleMeshShape(triangles.get(), true), triangles_(std::move(triangles)) {}
+
+  private:
+    std::unique_ptr<btTriangleMesh> triangles_;
+};
 
 std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& shape, Vector3 scale) {
     ScaledShape s = Scale(shape, scale);
@@ -56,6 +68,14 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& shape, Vector3 
             return std::make_unique<btSphereShape>(s.radius);
         case ColliderShape::Kind::Capsule:
             return std::make_unique<btCapsuleShape>(s.radius, s.cylinder);
+        case ColliderShape::Kind::Mesh: {
+            auto triangles = std::make_unique<btTriangleMesh>();
+            const std::vector<Vector3>& p = *shape.points;
+            const std::vector<std::uint32_t>& t = *shape.triangles;
+            for (std::size_t i = 0; i + 2 < t.size(); i += 3)
+                triangles->addTriangle(ToBt(p[t[i]] * scale), ToBt(p[t[i + 1]] * scale), ToBt(p[t[i + 2]] * scale));
+            return std::make_unique<OwnedTriangleMeshShape>(std::move(triangles));
+        }
     }
     return nullptr;
 }
@@ -257,6 +277,8 @@ ScaledShape Scale(const ColliderShape& shape, Vector3 scale) {
             s.radius = shape.radius * std::max(scale.x, scale.z);
             s.cylinder = std::max(0.0f, shape.height * scale.y - 2 * s.radius);
             break;
+        case ColliderShape::Kind::Mesh:
+            break;  // the points are scaled one by one
     }
     return s;
 }

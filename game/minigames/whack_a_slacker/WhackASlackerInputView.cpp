@@ -23,7 +23,8 @@ void WhackASlackerInputView::HandleClick(Engine::PointerEventData& e) {
     if (!camera) return;  // nothing is on screen to be tapped
     Engine::RaycastHit hit;
     if (!Engine::Physics::Raycast(camera->ScreenPointToRay(e.position), hit)) return;
-    auto* view = hit.collider->gameObject()->GetComponent<SlackerView>();
+    // The colliders sit on the cubicle's parts; the view is on the cubicle itself.
+    auto* view = hit.collider->gameObject()->GetComponentInParent<SlackerView>();
     if (!view) return;
     if (Slacker* slacker = view->Target()) slacker->Wake();
 }

@@ -3,6 +3,7 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "game/progression/LevelMessages.h"
 #include "game/progression/LevelSystem.h"
+#include "game/progression/screens/ScreenTransition.h"
 #include "game/progression/screens/Unescape.h"
 
 OH_REGISTER_COMPONENT(GameWonView);
@@ -31,5 +32,8 @@ void GameWonView::SetText(const std::string& value) {
 }
 
 void GameWonView::OnContinueClick() {
-    LevelSystem::Instance().Reload();
+    // One restart per screen: a second press during the fade does nothing.
+    if (continuing_) return;
+    continuing_ = true;
+    ScreenTransition::Run([] { LevelSystem::Instance().Reload(); });
 }

@@ -21,7 +21,7 @@ class GameWonView : public View<> {
     // Unescapes `value` and puts it on the label; a bad escape is a FormatError and the label
     // keeps what it showed.
     void SetText(const std::string& value);
-    // Restarts the game loop (LevelSystem::Reload).
+    // Restarts the game loop (LevelSystem::Reload) after the scenes' ScreenTransition, if any.
     void OnContinueClick();
 
     void Awake() override;
@@ -30,4 +30,5 @@ class GameWonView : public View<> {
 
   private:
     BusSubscriptions subscriptions_;
+    bool continuing_ = false;
 };

@@ -1,0 +1,32 @@
+// MeshCollider: a collider shaped exactly like what its object draws: the triangles of the mesh
+// of the MeshRenderer on the same object, scaled and turned with the object. A ray that hits it
+// hits a drawn pixel, whatever the shape (flat quads included), which is what taps on scenery
+// need. It is for static scenery and queries: it does not shape a Rigidbody. Without a renderer
+// (or with an empty mesh) the collider reports the problem once and stays out of the world.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/Collider.h"
+
+namespace Engine {
+
+class Mesh;
+
+class MeshCollider : public Collider {
+  public:
+    ColliderShape shape() const override;
+
+    static void Describe(Fields<MeshCollider>& f) { f.Include<Collider>(); }
+
+  private:
+    // The mesh's geometry, copied again only when the renderer's mesh or its geometry changes.
+    mutable std::shared_ptr<const std::vector<Vector3>> points_;
+    mutable std::shared_ptr<const std::vector<std::uint32_t>> triangles_;
+    mutable const Mesh* builtFrom_ = nullptr;
+    mutable unsigned builtVersion_ = 0;
+};
+
+}  // namespace Engine
