@@ -17,7 +17,7 @@
 #include "game/minigames/whack_a_slacker/WhackASlackerGameView.h"
 #include "game/progression/SaveGameSystem.h"
 #include "game/shell/MainUIPrototype.h"
-#include "tests/e2e/LevelStage.h"
+#include "tests/e2e/LevelList.h"
 
 namespace e2e {
 
@@ -44,7 +44,7 @@ struct ScratchData {
 // loaded (null if it never does). `tick` steps one frame (so callers can render or pace it).
 template <class Tick>
 WhackASlackerGame* EnterWhackLevel(Engine::Runtime& runtime, std::int32_t variation, Tick tick) {
-    SaveGameSystem::OverrideStage(StageOf(kWhackLevel, variation));
+    SaveGameSystem::OverrideStage(LevelList::StageOf("WhackASlacker", variation));
     Engine::Content::Install(runtime);
     runtime.LoadScene("scenes/Core.json", Engine::LoadSceneMode::Single);
     MainUIPrototype* menu = nullptr;

@@ -3,6 +3,7 @@
 // with the save file checked on disk.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "app/Script.h"
@@ -19,6 +20,8 @@
 #include "game/progression/SaveGameSystem.h"
 #include "game/progression/screens/GameLostView.h"
 #include "game/progression/screens/GameWonView.h"
+#include "game/progression/screens/LevelTexts.h"
+#include "game/progression/screens/OnboardingTextView.h"
 #include "game/shell/Fade.h"
 #include "game/shell/MainUIPrototype.h"
 #include "tests/e2e/LevelList.h"
@@ -32,6 +35,10 @@ struct Observed {
     float maxFadeAlpha = 0;
     bool wonShown = false, lostShown = false;
     bool levelPlayed = false;
+    bool hintShown = false;            // a hint was on screen during the level
+    long hintFrames = 0;               // frames it stayed there
+    float maxFadeAlphaAfterLevel = 0;  // the fade on the way back to the menu
+    float lastFadeAlpha = 0;
 };
 
 class FirstLoop : public ::testing::Test {
@@ -78,9 +85,17 @@ class FirstLoop : public ::testing::Test {
                     if (dynamic_cast<LevelMessage*>(&m)) seen.messages.push_back(m.logMessage);
                 });
             }
-            if (auto* fade = Engine::FindFirstObjectByType<Fade>())
+            if (auto* fade = Engine::FindFirstObjectByType<Fade>()) {
                 seen.maxFadeAlpha = std::max(seen.maxFadeAlpha, fade->image()->color.a);
+                if (seen.wonShown || seen.lostShown)
+                    seen.maxFadeAlphaAfterLevel = std::max(seen.maxFadeAlphaAfterLevel, fade->image()->color.a);
+                seen.lastFadeAlpha = fade->image()->color.a;
+            }
             if (Engine::FindFirstObjectByType<WhackASlackerGame>()) seen.levelPlayed = true;
+            if (auto* hint = Engine::FindFirstObjectByType<OnboardingTextView>(); hint && hint->Showing()) {
+                seen.hintShown = true;
+                ++seen.hintFrames;
+            }
             if (auto* won = Engine::FindFirstObjectByType<GameWonView>(); won && won->Open())
                 seen.wonShown = true;
             if (auto* lost = Engine::FindFirstObjectByType<GameLostView>(); lost && lost->Open())
@@ -91,6 +106,9 @@ class FirstLoop : public ::testing::Test {
         EXPECT_NE(Engine::FindFirstObjectByType<MainUIPrototype>(), nullptr);
         EXPECT_EQ(Engine::FindFirstObjectByType<WhackASlackerGame>(), nullptr);
         EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
+        // The way back is no hard cut: black, then the menu fades in.
+        EXPECT_GT(seen.maxFadeAlphaAfterLevel, 0.95f);
+        EXPECT_EQ(seen.lastFadeAlpha, 0.0f);
         return seen;
     }
 
@@ -113,6 +131,9 @@ TEST_F(FirstLoop, CarefulPlayerWinsAndTheStageIsSaved) {
                                         "Level_" + Stage() + " complete (WhackASlacker_0)"}));
     EXPECT_TRUE(seen.wonShown);
     EXPECT_FALSE(seen.lostShown);
+    // The hint is there when the level starts and gone with the first tap, a second later.
+    EXPECT_TRUE(seen.hintShown);
+    EXPECT_LE(seen.hintFrames, 90);
     ASSERT_TRUE(fs::exists(SavePath()));
     auto saved = Persistent::LoadFile(SavePath());
     ASSERT_TRUE(saved.has_value());
@@ -129,4 +150,21 @@ TEST_F(FirstLoop, IdlePlayerLosesAndNothingIsSaved) {
     EXPECT_FALSE(seen.wonShown);
     // A loss saves nothing: no file, so the next start is stage 0 again.
     EXPECT_FALSE(fs::exists(SavePath()));
+}
+
+// Every hint the level can show tells a new player what to do: tap.
+TEST(LevelHints, EveryWhackHintSaysToTap) {
+    Engine::Runtime runtime;
+    Engine::Scene& scene = runtime.CreateScene("Whack");
+    Engine::Content::LoadSceneFile(scene, "scenes/levels/WhackASlacker.json");
+    Engine::GameObject* hints = scene.Find("Hints");
+    ASSERT_NE(hints, nullptr);
+    auto* texts = hints->GetComponent<LevelTexts>();
+    ASSERT_NE(texts, nullptr);
+    ASSERT_FALSE(texts->onboardingTexts.empty());
+    for (const std::string& text : texts->onboardingTexts) {
+        std::string lower = text;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(lower.find("tap"), std::string::npos) << text;
+    }
 }
