@@ -7,7 +7,8 @@
 namespace Engine {
 
 // until the app's module list calls it
-[[maybe_unused]] static const bool kRegistered = TypeRegistry::RegisterComponent<MeshCollider>("MeshCollider");
+[[maybe_unused]] static const bool kRegistered =
+    TypeRegistry::RegisterComponent<MeshCollider>("MeshCollider");
 
 ColliderShape MeshCollider::shape() const {
     ColliderShape s;

@@ -73,7 +73,8 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& shape, Vector3 
             const std::vector<Vector3>& p = *shape.points;
             const std::vector<std::uint32_t>& t = *shape.triangles;
             for (std::size_t i = 0; i + 2 < t.size(); i += 3)
-                triangles->addTriangle(ToBt(p[t[i]] * scale), ToBt(p[t[i + 1]] * scale), ToBt(p[t[i + 2]] * scale));
+                triangles->addTriangle(ToBt(p[t[i]] * scale), ToBt(p[t[i + 1]] * scale),
+                                       ToBt(p[t[i + 2]] * scale));
             return std::make_unique<OwnedTriangleMeshShape>(std::move(triangles));
         }
     }

@@ -36,4 +36,5 @@ void ReturnFade::Start() {
 }
 
 // until the app's module list calls it
-[[maybe_unused]] static const bool kRegistered = Engine::TypeRegistry::RegisterComponent<ReturnFade>("ReturnFade");
+[[maybe_unused]] static const bool kRegistered =
+    Engine::TypeRegistry::RegisterComponent<ReturnFade>("ReturnFade");

@@ -88,7 +88,8 @@ class FirstLoop : public ::testing::Test {
             if (auto* fade = Engine::FindFirstObjectByType<Fade>()) {
                 seen.maxFadeAlpha = std::max(seen.maxFadeAlpha, fade->image()->color.a);
                 if (seen.wonShown || seen.lostShown)
-                    seen.maxFadeAlphaAfterLevel = std::max(seen.maxFadeAlphaAfterLevel, fade->image()->color.a);
+                    seen.maxFadeAlphaAfterLevel =
+                        std::max(seen.maxFadeAlphaAfterLevel, fade->image()->color.a);
                 seen.lastFadeAlpha = fade->image()->color.a;
             }
             if (Engine::FindFirstObjectByType<WhackASlackerGame>()) seen.levelPlayed = true;

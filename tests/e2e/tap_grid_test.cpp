@@ -26,8 +26,8 @@ using Engine::Color32;
 const std::array<Color32, 6> kIds = {Color32{255, 0, 0, 255},   Color32{0, 255, 0, 255},
                                      Color32{0, 0, 255, 255},   Color32{255, 255, 0, 255},
                                      Color32{255, 0, 255, 255}, Color32{0, 255, 255, 255}};
-constexpr int kNone = -1;       // background, floor, walls: nothing to wake
-constexpr int kUnclear = -2;    // a blend on an outline
+constexpr int kNone = -1;     // background, floor, walls: nothing to wake
+constexpr int kUnclear = -2;  // a blend on an outline
 
 int IdAt(const Engine::Image& frame, int x, int y) {
     Color32 c = Engine::Testing::ScreenPixel(frame, x, y);
@@ -78,12 +78,13 @@ TEST_P(TapGrid, EveryTapWakesTheCubicleDrawnUnderIt) {
                 cubicle && renderer3d->gameObject()->GetComponentInParent<SlackerView>() == cubicle)
                 id = static_cast<int>(i);
         auto material = std::make_shared<Engine::Material>("Unlit");
-        material->SetColor("_Color0", id == kNone ? Engine::Color{0, 0, 0, 1} : kIds[std::size_t(id)].ToColor());
+        material->SetColor("_Color0",
+                           id == kNone ? Engine::Color{0, 0, 0, 1} : kIds[std::size_t(id)].ToColor());
         renderer3d->SetMaterial(material);
     }
     Engine::Image frame = renderer.Render();
-    Engine::Testing::SaveIfAsked(frame, "tap_grid_" + std::to_string(shape.width) + "x" +
-                                            std::to_string(shape.height));
+    Engine::Testing::SaveIfAsked(
+        frame, "tap_grid_" + std::to_string(shape.width) + "x" + std::to_string(shape.height));
 
     Engine::Image marked = frame;  // the mismatches painted white, for looking at a failure
     int compared = 0, mismatches = 0;
@@ -112,7 +113,8 @@ TEST_P(TapGrid, EveryTapWakesTheCubicleDrawnUnderIt) {
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
                         std::size_t at = (std::size_t(shape.height - 1 - y + dy) * std::size_t(shape.width) +
-                                          std::size_t(x + dx)) * 4;
+                                          std::size_t(x + dx)) *
+                                         4;
                         for (int c = 0; c < 4; ++c) marked.rgba[at + std::size_t(c)] = 255;
                     }
             if (woken != drawn && ++mismatches <= 12)
@@ -130,5 +132,6 @@ TEST_P(TapGrid, EveryTapWakesTheCubicleDrawnUnderIt) {
 INSTANTIATE_TEST_SUITE_P(ScreenShapes, TapGrid,
                          ::testing::Values(Shape{720, 1280}, Shape{1170, 2532}, Shape{1280, 720}),
                          [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
                          });

@@ -59,7 +59,8 @@ Outcome PlayLevel(const Bot& bot, std::int32_t variation, float* endTime) {
     EventBus::Subscribe<LevelFailed>([&](LevelFailed&) { outcome = Outcome::Lost; });
 
     auto tap = [&](int cubicle) {
-        Engine::GameObject* body = view->slackerViews[std::size_t(cubicle)]->gameObject()->Find("Worker/Body/Torso");
+        Engine::GameObject* body =
+            view->slackerViews[std::size_t(cubicle)]->gameObject()->Find("Worker/Body/Torso");
         Engine::Vector3 screen = Engine::Camera::main()->WorldToScreenPoint(body->transform()->position());
         Engine::PointerEventData e;
         e.position = {screen.x, screen.y};
@@ -109,7 +110,8 @@ TEST(WhackBots, WatchingWinsBlindOrLateLoses) {
     for (float reaction : {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f}) bots.push_back(Bot{reaction});
     bots.push_back(Bot{std::nullopt});
 
-    std::string table = "| bot | variation 0 | variation 1 | variation 2 | variation 3 |\n|---|---|---|---|---|\n";
+    std::string table =
+        "| bot | variation 0 | variation 1 | variation 2 | variation 3 |\n|---|---|---|---|---|\n";
     for (const Bot& bot : bots) {
         table += "| " + bot.Label() + " |";
         for (int v = 0; v < kVariations; ++v) {

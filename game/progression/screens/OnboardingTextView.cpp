@@ -24,6 +24,7 @@ void OnboardingTextView::Hide() {
 }
 
 void OnboardingTextView::Update() {
-    if (showing_ && Engine::Runtime::Current().FrameCount() > shownFrame_ && Engine::Input::GetMouseButtonDown(0))
+    if (showing_ && Engine::Runtime::Current().FrameCount() > shownFrame_ &&
+        Engine::Input::GetMouseButtonDown(0))
         Hide();
 }
