@@ -3,6 +3,7 @@
 //
 // Exit codes: 0 the run ended as asked (or the window was closed), 1 a game, content or platform
 // error escaped a frame, 2 a bad command line, 3 a bad script.
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "app/LevelEndWatch.h"
 #include "app/Options.h"
 #include "app/Script.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/backend/Backend.h"
 #include "engine/core/Build.h"
 #include "engine/core/Runtime.h"
@@ -28,6 +30,7 @@ namespace {
 
 constexpr const char* kProgram = "office-hours";
 constexpr const char* kCoreScene = "scenes/Core.json";
+constexpr const char* kIconPath = "art/app_icon.png";
 // The won or lost screen stays up this long before --quit-after-level leaves.
 constexpr double kLevelScreenSeconds = 1.0;
 // A windowed frame never advances the clock by more than this (after a stall or a breakpoint).
@@ -49,6 +52,21 @@ void WriteScreenshot(Engine::Backend& backend, const std::string& path) {
         throw ExitError{1, "--screenshot: could not write " + path};
 }
 
+// The game's icon from content, for the window; none (and no error) when it cannot be read.
+Engine::Image LoadIcon() {
+    Engine::Image icon;
+    std::string path = Engine::Content::Resolve(kIconPath);
+    if (path.empty()) return icon;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!pixels) return icon;
+    icon.width = w;
+    icon.height = h;
+    icon.rgba.assign(pixels, pixels + std::size_t(w) * std::size_t(h) * 4);
+    stbi_image_free(pixels);
+    return icon;
+}
+
 int Run(const Options& options) {
     if (!options.dataDir.empty()) Engine::Files::SetPersistentDataPath(options.dataDir);
     if (options.development) Engine::Build::SetDevelopment(*options.development);
@@ -63,6 +81,7 @@ int Run(const Options& options) {
         !options.headless || !options.screenshot.empty() || (script && script->TakesScreenshots());
     backendOptions.width = options.width;
     backendOptions.height = options.height;
+    backendOptions.icon = LoadIcon();
     std::unique_ptr<Engine::Backend> backend;
     try {
         backend = Engine::CreateBackend(backendOptions);
@@ -84,7 +103,12 @@ int Run(const Options& options) {
     auto last = std::chrono::steady_clock::now();
     for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (backend->IsSuspended()) {
-            backend->WaitForEvent();
+            // Minimised or hidden: no frames and no sound until the window is back, and the clock
+            // resumes where it stopped (the time away is not played).
+            Engine::AudioOutput* audio = Engine::AudioOutput::TryCurrent();
+            if (audio) audio->SetPaused(true);
+            while (backend->IsSuspended() && backend->PollEvents()) backend->WaitForEvent();
+            if (audio) audio->SetPaused(false);
             last = std::chrono::steady_clock::now();
         }
         double dt = fixedDt;

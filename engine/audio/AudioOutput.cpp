@@ -60,8 +60,14 @@ bool AudioOutput::EnsureDevice() {
         subsystem_ = false;
         return false;
     }
-    SDL_PauseAudioDevice(device_, 0);
+    SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
     return true;
+}
+
+void AudioOutput::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 void AudioOutput::Callback(void* self, std::uint8_t* stream, int bytes) {

@@ -32,6 +32,11 @@ class AudioOutput {
     bool EnsureDevice();
     bool hasDevice() const { return device_ != 0; }
 
+    // Stops the device from pulling sound while the game is not shown (a minimised window) and lets
+    // it go on where it was; voices keep their places. Holds for a device opened later too.
+    void SetPaused(bool paused);
+    bool paused() const { return paused_; }
+
   private:
     static void Callback(void* self, std::uint8_t* stream, int bytes);
     class Lock;
@@ -39,6 +44,7 @@ class AudioOutput {
     AudioMixer mixer_;
     std::uint32_t device_ = 0;  // SDL_AudioDeviceID
     bool tried_ = false;
+    bool paused_ = false;
     bool subsystem_ = false;  // SDL's audio subsystem was started here
 };
 

@@ -10,6 +10,11 @@
 
 namespace Engine {
 
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // rows top to bottom
+};
+
 struct BackendOptions {
     bool headless = false;
     bool render = true;  // headless only: render offscreen (needed for screenshots)
@@ -17,11 +22,7 @@ struct BackendOptions {
     int height = 1280;
     bool vsync = true;
     std::string title = "Office Hours";
-};
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;  // rows top to bottom
+    Image icon;  // the window's icon; none when empty
 };
 
 class Backend {

@@ -129,6 +129,17 @@ std::string PersistentDataPath() {
     return *state.platformPath;
 }
 
+std::string BasePath() {
+    static const std::string path = [] {
+        char* base = SDL_GetBasePath();
+        if (base == nullptr) return std::string();
+        std::string result = StripTrailingSeparators(base);
+        SDL_free(base);
+        return result;
+    }();
+    return path;
+}
+
 void SetPersistentDataPath(std::string_view directory) {
     PersistentState& state = PathState();
     if (directory.empty()) {

@@ -28,6 +28,11 @@ std::string PersistentDataPath();
 // change of directory does not move the game's data. An empty path restores the platform default.
 void SetPersistentDataPath(std::string_view directory);
 
+// The directory the running executable is in, without a trailing separator (the platform's base
+// path); empty when the platform cannot tell. Shipped data is found relative to it, so an installed
+// or unpacked game runs from any directory.
+std::string BasePath();
+
 // --- Path helpers (pure string operations; nothing is looked up on disk) ---------------------------
 
 // Joins two path parts with one separator. An empty part yields the other; an absolute `b` wins.

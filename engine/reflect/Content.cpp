@@ -11,6 +11,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/io/Files.h"
 #include "engine/reflect/TypeRegistry.h"
 
 namespace fs = std::filesystem;
@@ -19,11 +20,28 @@ namespace Engine::Content {
 
 namespace {
 
+// The content shipped with the executable: `share/office-hours/content` beside the executable's
+// folder or a few folders up (an installed tree has it at bin/../share; the build tree links it in
+// at its top, above the app and test folders). Empty when there is none.
+std::string ShippedContentDir() {
+    constexpr int kLevelsUp = 4;
+    std::string base = Files::BasePath();
+    if (base.empty()) return {};
+    std::error_code error;
+    fs::path dir(base);
+    for (int i = 0; i <= kLevelsUp && !dir.empty(); ++i, dir = dir.parent_path()) {
+        fs::path candidate = dir / "share" / "office-hours" / "content";
+        if (fs::is_directory(candidate, error)) return candidate.lexically_normal().string();
+        if (dir == dir.parent_path()) break;
+    }
+    return {};
+}
+
 std::vector<std::string>& RootList() {
     static std::vector<std::string> roots = [] {
         std::vector<std::string> r;
         if (const char* env = std::getenv("OH_CONTENT_DIR"); env && *env) r.push_back(env);
-        r.push_back(std::string(OH_SOURCE_DIR) + "/content");
+        if (std::string shipped = ShippedContentDir(); !shipped.empty()) r.push_back(shipped);
         return r;
     }();
     return roots;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "engine/core/Log.h"
+#include "engine/reflect/Content.h"
 
 namespace Engine::UI {
 
@@ -57,8 +58,10 @@ std::shared_ptr<FontAtlas::Data> LoadFace(FontFace face) {
 
 std::vector<std::string> FontAtlas::SearchPaths(FontFace face) {
     const char* file = face == FontFace::Bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-    return {std::string("/usr/share/fonts/truetype/dejavu/") + file,
-            std::string(OH_SOURCE_DIR) + "/content/fonts/" + file};
+    // The system's copy first (fonts-dejavu-core); a packaged game may ship its own under content.
+    std::vector<std::string> paths{std::string("/usr/share/fonts/truetype/dejavu/") + file};
+    for (const std::string& root : Content::Roots()) paths.push_back(root + "/fonts/" + file);
+    return paths;
 }
 
 const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {

@@ -141,6 +141,26 @@ CASES
     run 2 "$SAVE_BIN" to-json "$WORK/good.json" "$WORK/x.json"
     run 2 "$SAVE_BIN" frobnicate a b
     ;;
+  installed-tree)
+    # `cmake --install` lays out a tree that runs from any directory with no help from the build or
+    # source trees: it draws the same main menu as the build tree's runner.
+    : "${OH_BUILD_DIR:?}"
+    cmake --install "$OH_BUILD_DIR" --prefix "$WORK/inst" >"$WORK/install.log" 2>&1 ||
+      { cat "$WORK/install.log"; fail "cmake --install failed"; }
+    for f in bin/office-hours bin/office-hours-save share/office-hours/content/scenes/Core.json \
+             share/applications/office-hours.desktop share/icons/hicolor/256x256/apps/office-hours.png; do
+      [ -e "$WORK/inst/$f" ] || fail "the installed tree has no $f"
+    done
+    if readelf -d "$WORK/inst/bin/office-hours" | grep -q -- "$OH_BUILD_DIR"; then
+      fail "the installed runner still looks for libraries in the build tree"
+    fi
+    env -u OH_CONTENT_DIR "$OH_BIN" --headless --data-dir "$WORK/d1" --frames 20 --screenshot "$WORK/built.png" ||
+      fail "the build tree's runner failed"
+    (cd / && env -u OH_CONTENT_DIR "$WORK/inst/bin/office-hours" --headless --data-dir "$WORK/d2" --frames 20 \
+       --screenshot "$WORK/installed.png") >"$WORK/out" 2>"$WORK/err" || { cat "$WORK/err"; fail "the installed runner failed"; }
+    cmp -s "$WORK/built.png" "$WORK/installed.png" || fail "the installed game draws a different main menu"
+    (cd / && "$WORK/inst/bin/office-hours-save" --version) >/dev/null || fail "the installed save tool does not run"
+    ;;
   *)
     fail "unknown case '${1:-}'"
     ;;

@@ -262,6 +262,23 @@ void StockCharts() {
     StockChart(1, 23, "#4C6FFF");
     StockChart(2, 37, "#FF7A59");
     StockChart(3, 52, "#8E7CC3");
+void AppIcon() {
+    // The game's icon (window, desktop entry): a wall clock at nine on the primary colour.
+    const int side = 256;
+    Texture2D t(side, side);
+    Vector2 c(128, 128);
+    Painter::FillRoundedRect(t, {0, 0, float(side), float(side)}, 56, Hex("#FF7A59"));
+    Painter::FillCircle(t, c, 92, Hex("#2E2A3A"));
+    Painter::FillCircle(t, c, 80, Hex("#FFFFFF"));
+    for (int i = 0; i < 12; ++i) {
+        float a = float(i) * 3.14159265f / 6;
+        Vector2 dir(std::sin(a), -std::cos(a));
+        Painter::FillCircle(t, c + dir * 66.0f, i % 3 == 0 ? 6.0f : 3.5f, Hex("#2E2A3A"));
+    }
+    Painter::FillPolygon(t, Bar(c, c + Vector2(-44, 0), 10), Hex("#2E2A3A"));
+    Painter::FillPolygon(t, Bar(c, c + Vector2(0, -58), 8), Hex("#2E2A3A"));
+    Painter::FillCircle(t, c, 11, Hex("#FFC54D"));
+    Save(t, "app_icon.png");
 }
 
 }  // namespace
@@ -275,6 +292,7 @@ int main(int argc, char** argv) {
     ShopIcons();
     Chart();
     StockCharts();
+    AppIcon();
     if (failures == 0) std::printf("oh_art: wrote the art into %s\n", outDir.c_str());
     return failures == 0 ? 0 : 1;
 }

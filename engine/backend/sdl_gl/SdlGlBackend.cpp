@@ -65,6 +65,17 @@ SdlGlBackend::SdlGlBackend(const BackendOptions& options) : options_(options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error("cannot open a window: " + why);
     }
+    if (!options.icon.rgba.empty() &&
+        options.icon.rgba.size() == std::size_t(options.icon.width) * std::size_t(options.icon.height) * 4) {
+        // SDL copies the pixels, so the surface only borrows the option's buffer for this call.
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(options.icon.rgba.data()), options.icon.width, options.icon.height, 32,
+            options.icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (icon) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         std::string why = SDL_GetError();
