@@ -262,6 +262,8 @@ void StockCharts() {
     StockChart(1, 23, "#4C6FFF");
     StockChart(2, 37, "#FF7A59");
     StockChart(3, 52, "#8E7CC3");
+}
+
 void AppIcon() {
     // The game's icon (window, desktop entry): a wall clock at nine on the primary colour.
     const int side = 256;
