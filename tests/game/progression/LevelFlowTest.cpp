@@ -323,3 +323,18 @@ TEST_F(LevelFlowTest, SceneNamesAreFileNamesWithoutExtension) {
     const std::string& asPath = ref;
     EXPECT_EQ(asPath, "scenes/Core.json");
 }
+
+TEST_F(LevelFlowTest, ReloadActsOnlyOnceUntilTheCoreSceneIsBack) {
+    LevelWorld world;
+    world.PlayToLevel();
+    LevelSystem::Instance().Reload();
+    LevelSystem::Instance().Reload();  // a two-finger tap on Continue
+    world.Frame();
+    world.Frame();
+    EXPECT_EQ(world.SceneNames(), (std::vector<std::string>{"Core", "Menu"}));
+    EXPECT_EQ(std::count(world.journal.begin(), world.journal.end(), "menu.Awake"), 2);
+    // The fresh core scene may reload again.
+    LevelSystem::Instance().Reload();
+    world.Frame();
+    EXPECT_EQ(std::count(world.journal.begin(), world.journal.end(), "menu.Awake"), 3);
+}

@@ -13,7 +13,12 @@
 
 #include "engine/core/Build.h"
 #include "engine/core/Log.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
 #include "engine/io/Files.h"
+#include "game/core/BusSubscriber.h"
+#include "game/core/EventBus.h"
+#include "game/progression/SaveGameLoaded.h"
 #include "game/progression/SaveGameSystem.h"
 
 class ProgressionTest : public ::testing::Test {
@@ -58,3 +63,36 @@ class ProgressionTest : public ::testing::Test {
     bool wasDevelopment_ = false;
     Engine::Log::Sink previousSink_;
 };
+
+struct Received {
+    SaveFileData* record;
+    SaveFileData copy;
+};
+
+class SaveListener : public BusSubscriber {
+  public:
+    std::vector<Received>* out = nullptr;
+    void Awake() override {
+        Subscribe<SaveGameLoaded>([this](SaveGameLoaded& m) {
+            out->push_back({&m.saveGameData, m.saveGameData});
+        });
+    }
+};
+
+// A core scene with only what the save system needs: the bus, the system and one listener.
+struct SaveWorld {
+    Engine::Runtime runtime;
+    std::vector<Received> received;
+    SaveGameSystem* system = nullptr;
+
+    SaveWorld() {
+        Engine::Scene& scene = runtime.CreateScene("Core");
+        Engine::GameObject::Create("EventBus", &scene)->AddComponent<EventBus>();
+        system = Engine::GameObject::Create("SaveGameSystem", &scene)->AddComponent<SaveGameSystem>();
+        auto* listenerObject = Engine::GameObject::Create("Listener", &scene);
+        listenerObject->SetActive(false);
+        listenerObject->AddComponent<SaveListener>()->out = &received;
+        listenerObject->SetActive(true);
+    }
+};
+

@@ -18,38 +18,6 @@ namespace Files = Engine::Files;
 
 namespace {
 
-struct Received {
-    SaveFileData* record;
-    SaveFileData copy;
-};
-
-class SaveListener : public BusSubscriber {
-  public:
-    std::vector<Received>* out = nullptr;
-    void Awake() override {
-        Subscribe<SaveGameLoaded>([this](SaveGameLoaded& m) {
-            out->push_back({&m.saveGameData, m.saveGameData});
-        });
-    }
-};
-
-// A core scene with only what the save system needs: the bus, the system and one listener.
-struct World {
-    Engine::Runtime runtime;
-    std::vector<Received> received;
-    SaveGameSystem* system = nullptr;
-
-    World() {
-        Engine::Scene& scene = runtime.CreateScene("Core");
-        Engine::GameObject::Create("EventBus", &scene)->AddComponent<EventBus>();
-        system = Engine::GameObject::Create("SaveGameSystem", &scene)->AddComponent<SaveGameSystem>();
-        auto* listenerObject = Engine::GameObject::Create("Listener", &scene);
-        listenerObject->SetActive(false);
-        listenerObject->AddComponent<SaveListener>()->out = &received;
-        listenerObject->SetActive(true);
-    }
-};
-
 SaveFileData WithStage(int stage) {
     SaveFileData d;
     d.currentStage = stage;
@@ -63,7 +31,7 @@ using SaveGameSystemTest = ProgressionTest;
 TEST_F(SaveGameSystemTest, FirstStartAnnouncesTheFreshRecordInUseAndWritesNothing) {
     for (bool development : {false, true}) {
         Engine::Build::SetDevelopment(development);
-        World world;
+        SaveWorld world;
         world.system->data.currentStage = 99;  // the authored record is replaced by the file's (none)
         world.runtime.Tick(1.0f / 60);
         ASSERT_EQ(world.received.size(), 1u);
@@ -76,7 +44,7 @@ TEST_F(SaveGameSystemTest, FirstStartAnnouncesTheFreshRecordInUseAndWritesNothin
 }
 
 TEST_F(SaveGameSystemTest, BuildKindsKeepSeparateFiles) {
-    World world;
+    SaveWorld world;
     world.runtime.Tick(1.0f / 60);
 
     Engine::Build::SetDevelopment(true);
@@ -102,7 +70,7 @@ TEST_F(SaveGameSystemTest, BuildKindsKeepSeparateFiles) {
 }
 
 TEST_F(SaveGameSystemTest, ResetDeletesBothFilesWithBackupsAndCreatesNone) {
-    World world;
+    SaveWorld world;
     world.runtime.Tick(1.0f / 60);
     SaveGameSystem::Reset();
     EXPECT_TRUE(Entries(Path("")).empty());
@@ -125,7 +93,7 @@ TEST_F(SaveGameSystemTest, NegativeStageLoadsAsZeroWithALogLine) {
     Engine::Build::SetDevelopment(true);
     Files::CreateDirectory(SaveDir());
     Files::WriteAllText(SaveDir() + "/data.json", R"({"currentStage":-4,"currencies":[7]})");
-    World world;
+    SaveWorld world;
     world.runtime.Tick(1.0f / 60);
     ASSERT_EQ(world.received.size(), 1u);
     EXPECT_EQ(world.received[0].copy.currentStage, 0);
@@ -142,7 +110,7 @@ TEST_F(SaveGameSystemTest, DamagedFileAtStartStillAnnouncesTheLastGoodSave) {
     bytes.resize(bytes.size() / 2);  // torn
     Files::WriteAllBytes(SaveGameSystem::BinFilePath(), bytes);
 
-    World world;
+    SaveWorld world;
     world.runtime.Tick(1.0f / 60);
     ASSERT_EQ(world.received.size(), 1u);
     EXPECT_EQ(world.received[0].copy.currentStage, 6);
@@ -156,7 +124,7 @@ TEST_F(SaveGameSystemTest, StageOverrideHoldsUntilTheGamesOwnSave) {
     Engine::Build::SetDevelopment(false);
     Persistent::SaveBin(WithStage(2), SaveGameSystem::BinFilePath());
     SaveGameSystem::OverrideStage(7);
-    World world;
+    SaveWorld world;
     world.runtime.Tick(1.0f / 60);
     EXPECT_EQ(world.received.at(0).copy.currentStage, 7);
     SaveGameSystem::Load();
