@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
-  libstb-dev nlohmann-json3-dev libbullet-dev libglm-dev
+  libstb-dev nlohmann-json3-dev libbullet-dev libglm-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-dejavu-core xvfb xauth
 )

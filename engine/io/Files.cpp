@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
 #include <atomic>
+
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -22,7 +25,7 @@ std::string ErrnoText(int error) {
 }
 
 [[noreturn]] void ThrowErrno(const std::string& operation, const std::string& path, int error) {
-    throw IoError(operation, path, ErrnoText(error));
+    throw IoError(operation, path, ErrnoText(error), error);
 }
 
 std::string StripTrailingSeparators(std::string path) {
@@ -85,7 +88,7 @@ Container ReadWhole(std::string_view path) {
     if (file.Get() < 0) ThrowErrno("read", p, errno);
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) ThrowErrno("read", p, errno);
-    if (S_ISDIR(info.st_mode)) throw IoError("read", p, "it is a directory, not a file");
+    if (S_ISDIR(info.st_mode)) throw IoError("read", p, "it is a directory, not a file", EISDIR);
 
     Container content;
     if (S_ISREG(info.st_mode) && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
@@ -205,16 +208,16 @@ void CreateDirectory(std::string_view path) {
     if (p.empty()) throw IoError("create directory", p, "the path is empty");
     std::error_code error;
     fs::create_directories(fs::path(p), error);
-    if (error) throw IoError("create directory", p, error.message());
+    if (error) throw IoError("create directory", p, error.message(), error.value());
     if (!IsDirectory(p))
-        throw IoError("create directory", p, "something that is not a directory is in the way");
+        throw IoError("create directory", p, "something that is not a directory is in the way", ENOTDIR);
 }
 
 bool Delete(std::string_view path) {
     const std::string p(path);
     std::error_code error;
     bool removed = fs::remove(fs::path(p), error);
-    if (error) throw IoError("delete", p, error.message());
+    if (error) throw IoError("delete", p, error.message(), error.value());
     return removed;
 }
 
@@ -222,7 +225,8 @@ void Move(std::string_view from, std::string_view to) {
     const std::string source(from);
     const std::string target(to);
     if (::rename(source.c_str(), target.c_str()) != 0) {
-        throw IoError("move", source, ErrnoText(errno) + " (target '" + target + "')");
+        const int code = errno;
+        throw IoError("move", source, ErrnoText(code) + " (target '" + target + "')", code);
     }
 }
 
@@ -292,6 +296,51 @@ void ReplaceFileAtomically(std::string_view path, std::span<const std::uint8_t> 
     if (dir.Get() >= 0 && ::fsync(dir.Get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
         ThrowErrno("flush the directory of", target, errno);
     }
+}
+
+std::optional<FileStamp> StampOf(std::string_view path) {
+    struct stat info {};
+    if (::stat(std::string(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    FileStamp stamp;
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    return stamp;
+}
+
+void KeepCopy(std::string_view path, std::string_view copyPath) {
+    const std::string source(path);
+    const std::string target(copyPath);
+    if (::link(source.c_str(), target.c_str()) == 0) return;
+    const int code = errno;
+    if (code == EEXIST) throw IoError("keep a copy of", source, "'" + target + "' already exists", code);
+    // File systems without hard links (FAT on a memory card) get a real copy.
+    ReplaceFileAtomically(target, ReadAllBytes(source));
+}
+
+int RemoveStaleTemporaries(std::string_view path) {
+    const std::string target(path);
+    std::string directory = GetDirectoryName(target);
+    if (directory.empty()) directory = ".";
+    const std::string prefix = "." + GetFileName(target) + ".tmp-";
+    int removed = 0;
+    std::error_code error;
+    fs::directory_iterator it(directory, error);
+    if (error) return 0;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) break;
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        // ".<name>.tmp-<pid>-<counter>": a temporary of a process that still runs may be in use.
+        const std::string rest = name.substr(prefix.size());
+        char* end = nullptr;
+        const long pid = std::strtol(rest.c_str(), &end, 10);
+        if (end == rest.c_str() || *end != '-' || pid <= 0) continue;
+        const bool running = pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (running) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 void ReplaceFileAtomically(std::string_view path, std::string_view text) {

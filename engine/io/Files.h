@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,5 +86,29 @@ void WriteAllBytes(std::string_view path, std::span<const std::uint8_t> bytes);
 // it was. The directory must exist. An existing target keeps its permission bits.
 void ReplaceFileAtomically(std::string_view path, std::span<const std::uint8_t> bytes);
 void ReplaceFileAtomically(std::string_view path, std::string_view text);
+
+// Removes the temporary files ReplaceFileAtomically left beside `path` when its process was killed in
+// the middle of a replace (those of processes that no longer run). Returns how many it removed; a
+// directory it cannot read removes nothing.
+int RemoveStaleTemporaries(std::string_view path);
+
+// --- Keeping files ----------------------------------------------------------------------------------
+
+// What changes whenever anything writes a file, and does not when its bytes decay on the medium.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
+    // A replace by rename brings a new inode, so two writes within one tick of the file system's
+    // clock still differ.
+    std::uint64_t inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the regular file at `path`; none when there is no such file.
+std::optional<FileStamp> StampOf(std::string_view path);
+
+// Makes the current content of `path` also available at `copyPath` (which must not exist) without
+// touching `path`: a hard link where the file system has them (atomic, needs no space), else a
+// crash-safe copy. A later replace of `path` leaves the copy as it was.
+void KeepCopy(std::string_view path, std::string_view copyPath);
 
 }  // namespace Engine::Files

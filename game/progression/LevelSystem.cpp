@@ -99,6 +99,11 @@ void LevelSystem::Lose() {
 }
 
 void LevelSystem::Reload() {
+    // A second request in the same frame (a two-finger tap on Continue) would load the core scene
+    // twice and leave a second main menu on top of the next level. The reload destroys this system,
+    // so the fresh core scene can reload again.
+    if (reloadRequested_) return;
+    reloadRequested_ = true;
     Engine::Time::SetTimeScale(1);
     Engine::SceneManager::LoadScene(coreScene.ScenePath(), Engine::LoadSceneMode::Single);
 }

@@ -45,7 +45,8 @@ class LevelSystem : public SceneSingleton<LevelSystem>, public IViewable {
     void Win();
     // The level was lost: LevelFailed goes out; the stage stays and nothing is saved.
     void Lose();
-    // Restarts the loop: time scale 1, the core scene loaded singly.
+    // Restarts the loop: time scale 1, the core scene loaded singly. Only the first call per
+    // core-scene lifetime does anything.
     void Reload();
     // Leaves the main menu for the level of the current stage. Only the first call per core-scene
     // lifetime does anything.
@@ -64,5 +65,6 @@ class LevelSystem : public SceneSingleton<LevelSystem>, public IViewable {
     std::vector<std::string> levels_;
     Engine::SceneHandle currentScene_;
     bool levelRequested_ = false;
+    bool reloadRequested_ = false;
     Engine::EventToken sceneLoadedToken_ = 0;
 };

@@ -1,7 +1,10 @@
 // SaveGameLoaded: the first message of the game, sent once per core-scene lifetime before the first
 // frame. It carries the very record in use, so its receivers (wallets, cosmetics, offers) may keep
-// reading and changing it until the core scene is reloaded.
+// reading and changing it until the core scene is reloaded; it shares the record's ownership, so a
+// receiver that keeps the message or the pointer never holds a dangling one.
 #pragma once
+
+#include <memory>
 
 #include "game/core/Message.h"
 #include "game/progression/SaveFileData.h"
@@ -10,7 +13,8 @@ class SaveGameLoaded : public Message {
   public:
     using EventBases = Orv::EventBus::Bases<SaveGameLoaded, Message>;
 
-    explicit SaveGameLoaded(SaveFileData& saveGameData) : saveGameData(saveGameData) {}
+    explicit SaveGameLoaded(std::shared_ptr<SaveFileData> saveGameData)
+        : saveGameData(std::move(saveGameData)) {}
 
-    SaveFileData& saveGameData;
+    std::shared_ptr<SaveFileData> saveGameData;
 };

@@ -3,11 +3,16 @@
 // the record with SaveGameLoaded; afterwards the other systems change Data() in place and call Save().
 //
 // The files live in "<persistent data directory>/Persistent": data.json and data.bin. Each build kind
-// only ever touches its own file. An unreadable file is moved aside and the last good save is used
-// instead (see Persistent::LoadWithRecovery).
+// only ever touches its own file. A damaged file is recovered by the rule of Persistent (the backup
+// written back, the damaged file kept aside).
+//
+// A write that fails never ends the game: the record stays in memory, the failure is logged once with
+// its reason, SaveFailed tells the notice on screen, and the save is tried again at the next change
+// and when the system goes away (at exit, and at every reload of the core scene).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,16 +25,17 @@ class SaveGameSystem : public SceneSingleton<SaveGameSystem> {
     static constexpr const char* fileName = "data";
     static constexpr const char* subPath = "Persistent";
 
-    // The record in use. Until the file has been read it is the record authored in the scene.
+    // Authored: the record in use until the file has been read, which replaces it.
     SaveFileData data;
 
     static void Describe(Engine::Fields<SaveGameSystem>& f);
 
     // --- class-wide operations, on Instance()
+    // The record in use (shared with SaveGameLoaded).
     static SaveFileData& Data();
     static void Save();
     static void Load();
-    // Deletes both files (and their backups) and loads again, which yields a fresh record.
+    // Deletes both files (with their backups and digests) and loads again, which yields a fresh record.
     static void Reset();
 
     static std::string BinFileName();
@@ -38,18 +44,28 @@ class SaveGameSystem : public SceneSingleton<SaveGameSystem> {
     static std::string BinFilePath();
     static std::string JsonFilePath();
 
-    // Writes `data` to the file of the running build kind, whole.
+    // The record in use, shared.
+    const std::shared_ptr<SaveFileData>& Record();
+    // Writes the record to the file of the running build kind, whole. A failure is kept for a retry.
     void SaveInstance();
-    // Replaces `data` by the file's record (fresh when there is none). Sends nothing.
+    // Replaces the record's content by the file's (fresh when there is none). Sends nothing.
     void LoadInstance();
     void ResetInstance();
+    // Whether the record in memory is newer than the file (a write failed and waits for its retry).
+    bool SavePending() const { return pending_; }
 
     // Makes every load use `stage` as currentStage until the game's own next save or a reset (the
     // runner's --stage flag): the jump is written to disk only together with real progress.
     static void OverrideStage(std::optional<std::int32_t> stage);
 
     void Start() override;
+    void OnDestroy() override;
 
   private:
     static std::optional<std::int32_t>& StageOverride();
+    std::string FilePath() const;
+    void Failed(const std::string& reason, const std::string& detail, bool tell);
+
+    std::shared_ptr<SaveFileData> record_;
+    bool pending_ = false;
 };

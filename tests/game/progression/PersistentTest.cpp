@@ -251,17 +251,21 @@ TEST_F(PersistentTest, UnreadableFileIsMovedAsideAndTheBackupLoaded) {
         Files::WriteAllText(path, damaged);
         logLines.clear();
 
-        EXPECT_EQ(Persistent::LoadWithRecovery(path), good);
+        EXPECT_EQ(Persistent::LoadWithRecovery(path).record, good);
 
+        // The backup's record is written back at once; the damaged file is kept aside.
         std::vector<std::string> entries = Entries(dir);
-        ASSERT_EQ(entries.size(), 2u);  // the backup and the moved file; no main file any more
         std::string fileName = binary ? "data.bin" : "data.json";
-        EXPECT_EQ(entries[0], fileName + ".bak");
-        EXPECT_EQ(entries[1].rfind(fileName + ".corrupt-", 0), 0u) << entries[1];
-        EXPECT_EQ(entries[1].size(), fileName.size() + std::string(".corrupt-YYYYMMDD-HHMMSS").size());
-        EXPECT_EQ(Files::ReadAllText(dir + "/" + entries[1]), damaged);  // nothing lost
+        ASSERT_EQ(entries.size(), 4u);
+        EXPECT_EQ(entries[0], fileName);
+        EXPECT_EQ(Persistent::LoadFile(path), good);
+        EXPECT_EQ(entries[1], fileName + ".bak");
+        EXPECT_EQ(entries[2].rfind(fileName + ".corrupt-", 0), 0u) << entries[2];
+        EXPECT_EQ(entries[2].size(), fileName.size() + std::string(".corrupt-YYYYMMDD-HHMMSS").size());
+        EXPECT_EQ(Files::ReadAllText(dir + "/" + entries[2]), damaged);  // nothing lost
+        EXPECT_EQ(entries[3], fileName + ".digest");
         ASSERT_EQ(logLines.size(), 1u);
-        EXPECT_NE(logLines[0].find(dir + "/" + entries[1]), std::string::npos) << logLines[0];
+        EXPECT_NE(logLines[0].find(dir + "/" + entries[2]), std::string::npos) << logLines[0];
         EXPECT_NE(logLines[0].find("backup"), std::string::npos) << logLines[0];
     }
 }
@@ -269,14 +273,14 @@ TEST_F(PersistentTest, UnreadableFileIsMovedAsideAndTheBackupLoaded) {
 TEST_F(PersistentTest, UnreadableFileWithoutUsableBackupStartsFresh) {
     std::string path = Path("data.json");
     Files::WriteAllText(path, "{not json");
-    EXPECT_EQ(Persistent::LoadWithRecovery(path), SaveFileData{});
+    EXPECT_EQ(Persistent::LoadWithRecovery(path).record, SaveFileData{});
     EXPECT_EQ(logLines.size(), 1u);
 
     // Both damaged: both are kept aside, and the game still starts.
     logLines.clear();
     Files::WriteAllText(path, "[]");
     Files::WriteAllText(Persistent::BackupPath(path), "{\"currencies\":7}");
-    EXPECT_EQ(Persistent::LoadWithRecovery(path), SaveFileData{});
+    EXPECT_EQ(Persistent::LoadWithRecovery(path).record, SaveFileData{});
     EXPECT_EQ(logLines.size(), 2u);
     EXPECT_FALSE(Files::Exists(path));
     EXPECT_FALSE(Files::Exists(Persistent::BackupPath(path)));
@@ -284,9 +288,9 @@ TEST_F(PersistentTest, UnreadableFileWithoutUsableBackupStartsFresh) {
 }
 
 TEST_F(PersistentTest, MissingOrEmptyFileIsAFreshRecordSilently) {
-    EXPECT_EQ(Persistent::LoadWithRecovery(Path("data.bin")), SaveFileData{});
+    EXPECT_EQ(Persistent::LoadWithRecovery(Path("data.bin")).record, SaveFileData{});
     Files::WriteAllText(Path("data.json"), "");
-    EXPECT_EQ(Persistent::LoadWithRecovery(Path("data.json")), SaveFileData{});
+    EXPECT_EQ(Persistent::LoadWithRecovery(Path("data.json")).record, SaveFileData{});
     EXPECT_TRUE(logLines.empty());
     EXPECT_EQ(Entries(Path("")), std::vector<std::string>{"data.json"});
 }

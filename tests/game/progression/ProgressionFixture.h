@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/core/Build.h"
-#include "engine/core/Log.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/Files.h"
 #include "game/core/BusSubscriber.h"
@@ -74,7 +74,7 @@ class SaveListener : public BusSubscriber {
     std::vector<Received>* out = nullptr;
     void Awake() override {
         Subscribe<SaveGameLoaded>([this](SaveGameLoaded& m) {
-            out->push_back({&m.saveGameData, m.saveGameData});
+            out->push_back({m.saveGameData.get(), *m.saveGameData});
         });
     }
 };
@@ -95,4 +95,3 @@ struct SaveWorld {
         listenerObject->SetActive(true);
     }
 };
-

@@ -50,7 +50,7 @@ TEST_F(SaveGameSystemTest, BuildKindsKeepSeparateFiles) {
     Engine::Build::SetDevelopment(true);
     SaveGameSystem::Data().currentStage = 5;
     SaveGameSystem::Save();
-    EXPECT_EQ(Entries(SaveDir()), std::vector<std::string>{"data.json"});
+    EXPECT_EQ(Entries(SaveDir()), (std::vector<std::string>{"data.json", "data.json.digest"}));
     EXPECT_EQ(SaveGameSystem::JsonFilePath(), SaveDir() + "/data.json");
 
     Engine::Build::SetDevelopment(false);
@@ -58,7 +58,8 @@ TEST_F(SaveGameSystemTest, BuildKindsKeepSeparateFiles) {
     EXPECT_EQ(SaveGameSystem::Data(), SaveFileData{});  // the release file does not exist yet
     SaveGameSystem::Data().currentStage = 9;
     SaveGameSystem::Save();
-    EXPECT_EQ(Entries(SaveDir()), (std::vector<std::string>{"data.bin", "data.json"}));
+    EXPECT_EQ(Entries(SaveDir()),
+              (std::vector<std::string>{"data.bin", "data.bin.digest", "data.json", "data.json.digest"}));
     EXPECT_EQ(SaveGameSystem::BinFilePath(), SaveDir() + "/data.bin");
 
     Engine::Build::SetDevelopment(true);
@@ -82,7 +83,7 @@ TEST_F(SaveGameSystemTest, ResetDeletesBothFilesWithBackupsAndCreatesNone) {
         SaveGameSystem::Save();
         SaveGameSystem::Save();  // the second write leaves a backup too
     }
-    EXPECT_EQ(Entries(SaveDir()).size(), 4u);
+    EXPECT_EQ(Entries(SaveDir()).size(), 6u);  // each file with its backup and its digest
     SaveGameSystem::Reset();
     EXPECT_TRUE(Entries(SaveDir()).empty());
     EXPECT_EQ(SaveGameSystem::Data(), SaveFileData{});

@@ -58,6 +58,10 @@ class SaveRecoveryTest : public ProgressionTest {
     }
     std::string Main(bool binary) const { return SaveDir() + (binary ? "/data.bin" : "/data.json"); }
     std::string Name(bool binary) const { return binary ? "data.bin" : "data.json"; }
+    std::optional<SaveFileData> Backup(bool binary) const {
+        std::string path = Persistent::BackupPath(Main(binary));
+        return binary ? Persistent::LoadBinFile(path) : Persistent::LoadJsonFile(path);
+    }
 };
 
 }  // namespace
@@ -76,7 +80,7 @@ TEST_F(SaveRecoveryTest, RecoveredSaveIsWrittenBackSoQuittingAtOnceLosesNothing)
         EXPECT_EQ(StartAndQuit(), Record(6)) << Name(binary);
         SaveAsGame(binary, Record(8));
         EXPECT_EQ(StartAndQuit(), Record(8));
-        EXPECT_EQ(Persistent::LoadFile(Persistent::BackupPath(Main(binary))), Record(6));
+        EXPECT_EQ(Backup(binary), Record(6));
         // The torn file is kept aside.
         EXPECT_EQ(StartingWith(Entries(SaveDir()), Name(binary) + ".corrupt-").size(), 1u);
         std::filesystem::remove_all(SaveDir());
@@ -84,9 +88,8 @@ TEST_F(SaveRecoveryTest, RecoveredSaveIsWrittenBackSoQuittingAtOnceLosesNothing)
 }
 
 TEST_F(SaveRecoveryTest, MainFileWithoutARecordFallsBackToTheBackup) {
-    std::vector<std::uint8_t> intRoot = {0x00, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1,   0,
-                                         0,    0, 0, 0, 0, 0,    0x0F, 1,    0,    0,   0,
-                                         1,    0, 0, 0, 8, 42,   0,    0,    0,    0x0B};
+    std::vector<std::uint8_t> intRoot = {0x00, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0,  0, 0, 0, 0,   0, 0,
+                                         0x0F, 1, 0, 0, 0, 1,    0,    0,    0,    8, 42, 0, 0, 0, 0x0B};
     struct Case {
         const char* name;
         bool binary;
@@ -113,7 +116,7 @@ TEST_F(SaveRecoveryTest, MainFileWithoutARecordFallsBackToTheBackup) {
         EXPECT_FALSE(logLines.empty());
         // The next save keeps the recovered record as its backup, not a fresh one.
         SaveAsGame(c.binary, Record(9));
-        EXPECT_EQ(Persistent::LoadFile(Persistent::BackupPath(Main(c.binary))), Record(4));
+        EXPECT_EQ(Backup(c.binary), Record(4));
         std::filesystem::remove_all(SaveDir());
     }
 }
@@ -132,7 +135,8 @@ TEST_F(SaveRecoveryTest, OnlyATrueFirstStartIsFresh) {
 }
 
 TEST_F(SaveRecoveryTest, AWrongMemberLoadsAsItsDefaultAndTheOthersKeepTheirValues) {
-    const std::string rest = R"("unlockedItems":[true,false],"equippedItems":[1],"cosmeticsOnboardingShown":true)";
+    const std::string rest =
+        R"("unlockedItems":[true,false],"equippedItems":[1],"cosmeticsOnboardingShown":true)";
     struct Case {
         std::string member;
         std::string json;
