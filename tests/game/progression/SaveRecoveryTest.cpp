@@ -170,18 +170,20 @@ TEST_F(SaveRecoveryTest, AWrongMemberLoadsAsItsDefaultAndTheOthersKeepTheirValue
 }
 
 TEST_F(SaveRecoveryTest, EverySingleBitFlipLoadsTheRecordOrTheBackupAndNeverSilentlyAnother) {
+    SaveAsGame(true, Record(2));
+    SaveAsGame(true, Record(3));
     const std::string main = Main(true);
+    const std::string digest = Persistent::DigestPath(main);
+    const std::vector<std::uint8_t> good = Files::ReadAllBytes(main);
+    const std::vector<std::uint8_t> backup = Files::ReadAllBytes(Persistent::BackupPath(main));
+    const std::string digestText = Files::ReadAllText(digest);
+    const auto stamp = fs::last_write_time(main);
     int changed = 0;
-    for (std::size_t bit = 0;; ++bit) {
-        fs::remove_all(SaveDir());
-        SaveAsGame(true, Record(2));
-        SaveAsGame(true, Record(3));
-        std::vector<std::uint8_t> bytes = Files::ReadAllBytes(main);
-        if (bit >= bytes.size() * 8) break;
-        const auto stamp = fs::last_write_time(main);
+    for (std::size_t bit = 0; bit < good.size() * 8; ++bit) {
+        std::vector<std::uint8_t> bytes = good;
         bytes[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+        // Damage on the medium does not go through a write: the same file keeps its time stamp.
         Files::WriteAllBytes(main, bytes);
-        // Damage on the medium does not go through a write: the file keeps its time stamp.
         fs::last_write_time(main, stamp);
         logLines.clear();
 
@@ -192,6 +194,17 @@ TEST_F(SaveRecoveryTest, EverySingleBitFlipLoadsTheRecordOrTheBackupAndNeverSile
             ++changed;
             EXPECT_FALSE(logLines.empty()) << "bit " << bit << " changed the record silently";
         }
+
+        // Back to the files the game wrote, the very same main file (its inode is in the digest).
+        std::vector<std::string> aside = StartingWith(Entries(SaveDir()), "data.bin.corrupt-");
+        if (!aside.empty()) {
+            ASSERT_EQ(aside.size(), 1u);
+            Files::Move(SaveDir() + "/" + aside[0], main);
+        }
+        Files::WriteAllBytes(main, good);
+        fs::last_write_time(main, stamp);
+        Files::WriteAllText(digest, digestText);
+        Files::WriteAllBytes(Persistent::BackupPath(main), backup);
     }
     EXPECT_GT(changed, 0);
 }
