@@ -1,0 +1,27 @@
+#include "game/minigames/assign_tasks/AssignTasksModule.h"
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/minigames/assign_tasks/AssignTaskLoadView.h"
+#include "game/minigames/assign_tasks/AssignTasksGame.h"
+#include "game/minigames/assign_tasks/AssignTasksGameView.h"
+#include "game/minigames/assign_tasks/AssignTasksInputView.h"
+
+namespace {
+
+// The registry refuses a name twice; a second call of the module's registration is a no-op.
+template <class T>
+void Register(const char* name) {
+    if (!Engine::TypeRegistry::Get().Find(name)) Engine::TypeRegistry::RegisterComponent<T>(name);
+}
+
+}  // namespace
+
+void RegisterAssignTasksModule() {
+    Register<AssignTasksGame>("AssignTasksGame");
+    Register<AssignTasksGameView>("AssignTasksGameView");
+    Register<AssignTaskLoadView>("AssignTaskLoadView");
+    Register<AssignTasksInputView>("AssignTasksInputView");
+}
+
+// until the app's module list calls it
+[[maybe_unused]] static const bool assignTasksRegistered = (RegisterAssignTasksModule(), true);
