@@ -2,7 +2,8 @@
 // given stage, presses the main menu's work button, and then lets a test tap objects through the
 // same pointer path as a finger (a press and, in the next frame, a release at the object's centre
 // on screen, found through the scripted-play references). The bus's level messages and the save
-// file are what the test checks.
+// file are what the test checks. Gestures that span frames (holds, drags) are played as short
+// scripts in the runner's script language (Play), which a test plans from the model's state.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "engine/input/InputEvents.h"
 #include "engine/io/Files.h"
 #include "engine/reflect/Content.h"
+#include "engine/ui/Text.h"
 #include "game/core/EventBus.h"
 #include "game/progression/LevelMessages.h"
 #include "game/progression/Persistent.h"
@@ -60,7 +62,9 @@ class LevelDriver : public ::testing::Test {
     }
 
     void Frame() {
+        if (script_) script_->BeforeFrame(*runtime, backend_, dt);
         runtime->Tick(dt);
+        if (script_) script_->AfterFrame(*runtime, backend_);
         ++frame_;
         // Each core scene has its own bus: listen on every new one.
         EventBus* bus = Engine::FindFirstObjectByType<EventBus>();
@@ -105,6 +109,15 @@ class LevelDriver : public ::testing::Test {
     void Tap(const std::string& reference) {
         if (std::optional<Engine::Vector2> point = PointOf(reference)) TapAt(*point);
     }
+    // Plays a script ("hold-ref REF 0.5", "drag-ref FROM TO 0.3") to its end, then `settle` more
+    // seconds.
+    void Play(const std::string& text, float settle = 0) {
+        script_ = std::make_unique<ScriptedPlay>(ParseScript(text, "planned input"));
+        bool finished = FramesUntil([this] { return script_->Finished(); }, 60 * 60);
+        EXPECT_TRUE(finished) << "the script did not finish within a minute:\n" << text;
+        script_.reset();
+        Frames(static_cast<int>(settle / dt + 0.5f));
+    }
 
     bool WonShown() const {
         auto* won = Engine::FindFirstObjectByType<GameWonView>();
@@ -113,6 +126,11 @@ class LevelDriver : public ::testing::Test {
     bool LostShown() const {
         auto* lost = Engine::FindFirstObjectByType<GameLostView>();
         return lost && lost->Open();
+    }
+    // What the lost screen says; empty while it is not shown.
+    std::string LostText() const {
+        auto* lost = Engine::FindFirstObjectByType<GameLostView>();
+        return lost && lost->Open() && lost->text ? lost->text->text : std::string();
     }
     // The stage on disk; none when nothing was saved.
     std::optional<std::int32_t> SavedStage() const {
@@ -130,6 +148,7 @@ class LevelDriver : public ::testing::Test {
 
   private:
     Engine::HeadlessBackend backend_;
+    std::unique_ptr<ScriptPlayer> script_;
     const EventBus* watchedBus_ = nullptr;
     long frame_ = 0;
 };

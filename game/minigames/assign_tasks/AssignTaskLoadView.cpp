@@ -23,7 +23,7 @@ void AssignTaskLoadView::Update() {
     Engine::Vector3 step = position - prevPos;
     const bool moved = glm::dot(step, step) >= 1e-10f;
     if (moved) prevPos = position;
-    if (animator) animator->SetLayerWeight(legLayerIndex, moved ? 1.0f : 0.0f);
+    if (animator && legLayerIndex >= 0) animator->SetLayerWeight(legLayerIndex, moved ? 1.0f : 0.0f);
 }
 
 void AssignTaskLoadView::SetVariation(std::int32_t variation) {
@@ -39,5 +39,6 @@ void AssignTaskLoadView::SetLoad(float load) {
         load = 0;
     }
     animator->SetFloat(loadHash, load);
-    animator->SetLayerWeight(crouchLayerIndex, crouchAtFullLoad * std::clamp(load, 0.0f, 1.0f));
+    if (crouchLayerIndex >= 0)
+        animator->SetLayerWeight(crouchLayerIndex, crouchAtFullLoad * std::clamp(load, 0.0f, 1.0f));
 }

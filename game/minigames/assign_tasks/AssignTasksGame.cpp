@@ -6,7 +6,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/reflect/ReadContext.h"
+#include "game/core/AuthoringError.h"
 #include "game/progression/LevelMessages.h"
 #include "game/progression/LevelSystem.h"
 #include "game/progression/screens/GameLostView.h"
@@ -27,9 +27,7 @@ void AssignTasksGame::Awake() {
 
 void AssignTasksGame::CheckSettings() const {
     auto refuse = [this](const char* field, const std::string& problem) {
-        Engine::Scene* scene = gameObject()->scene();
-        throw Engine::ContentError(scene ? scene->path() : std::string(), gameObject()->Path(),
-                                   std::string("AssignTasksGame.") + field, problem);
+        ThrowAuthoringError(*this, std::string("AssignTasksGame.") + field, problem);
     };
     // The pile is shared out per employee (UnassignedRatio divides by the count).
     if (numEmployees < 1) refuse("numEmployees", "expected 1 or more, found " + std::to_string(numEmployees));

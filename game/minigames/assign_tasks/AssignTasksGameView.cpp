@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/Scene.h"
-#include "engine/reflect/ReadContext.h"
+#include "game/core/AuthoringError.h"
 #include "game/progression/LevelMessages.h"
 #include "libs/Orv.Random/FisherYatesShuffle.h"
 #include "libs/Orv.Random/Random.h"
@@ -33,9 +33,7 @@ void AssignTasksGameView::OnDestroy() {
 
 void AssignTasksGameView::CheckFigures() const {
     auto refuse = [this](const std::string& field, const std::string& problem) {
-        Engine::Scene* scene = gameObject()->scene();
-        throw Engine::ContentError(scene ? scene->path() : std::string(), gameObject()->Path(),
-                                   "AssignTasksGameView." + field, problem);
+        ThrowAuthoringError(*this, "AssignTasksGameView." + field, problem);
     };
     const std::int32_t needed = target->numEmployees + 1;
     if (static_cast<std::int32_t>(employees.size()) < needed)

@@ -5,7 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
-#include "engine/reflect/ReadContext.h"
+#include "game/core/AuthoringError.h"
 #include "game/progression/LevelMessages.h"
 #include "game/progression/LevelSystem.h"
 #include "libs/Orv.Random/FisherYatesShuffle.h"
@@ -32,9 +32,7 @@ void CalendarGame::Awake() {
 
 void CalendarGame::CheckSettings() const {
     auto refuse = [this](const char* field, const std::string& problem) {
-        Engine::Scene* scene = gameObject()->scene();
-        throw Engine::ContentError(scene ? scene->path() : std::string(), gameObject()->Path(),
-                                   std::string("CalendarGame.") + field, problem);
+        ThrowAuthoringError(*this, std::string("CalendarGame.") + field, problem);
     };
     if (numDays < 1) refuse("numDays", "expected 1 or more days, found " + std::to_string(numDays));
     if (numSlots < 1) refuse("numSlots", "expected 1 or more slots, found " + std::to_string(numSlots));

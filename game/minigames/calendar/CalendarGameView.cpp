@@ -8,8 +8,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Plane.h"
-#include "engine/reflect/ReadContext.h"
 #include "engine/render/Camera.h"
+#include "game/core/AuthoringError.h"
 #include "game/minigames/calendar/CalendarInputView.h"
 
 void CalendarGameView::Describe(Engine::Fields<CalendarGameView>& f) {

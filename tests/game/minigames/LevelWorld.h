@@ -66,11 +66,13 @@ class LevelWorld : public ::testing::Test {
             auto* recorder = Engine::GameObject::Create("Recorder", &s)->AddComponent<LevelOutcomeRecorder>();
             recorder->wins = &wins;
             recorder->losses = &losses;
+            if (coreExtras) coreExtras(s);
         });
         runtime.RegisterScene("Menu", [](Engine::Scene&) {});
         runtime.RegisterScene("Level", buildLevel);
         Engine::SceneManager::LoadScene("Core");
         Frame();
+        if (!loadLevel) return;
         LevelSystem::Instance().LoadNextScene();
         Frame();
     }
@@ -81,6 +83,10 @@ class LevelWorld : public ::testing::Test {
     }
 
     float dt = 0.25f;  // exact in binary, so sums of frame times are exact
+    // Objects a test adds to the core scene (a lost screen), built after the systems.
+    std::function<void(Engine::Scene&)> coreExtras;
+    // False: Boot stops at the main menu, before the level is asked for.
+    bool loadLevel = true;
     Engine::Runtime runtime;
     int wins = 0;
     int losses = 0;
