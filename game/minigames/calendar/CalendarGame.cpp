@@ -39,10 +39,12 @@ void CalendarGame::CheckSettings() const {
     if (numBlocked < 0) refuse("numBlocked", "expected 0 or more, found " + std::to_string(numBlocked));
     if (tolerance < 0) refuse("tolerance", "expected 0 or more, found " + std::to_string(tolerance));
     const std::int64_t cells = std::int64_t{numDays} * numSlots;
-    if (std::int64_t{numBlocked} + tolerance > cells)
+    // A calendar without a cell to cut an appointment from would queue none: nothing to place,
+    // so the level could never end.
+    if (std::int64_t{numBlocked} + tolerance >= cells)
         refuse("numBlocked", "numBlocked " + std::to_string(numBlocked) + " and tolerance " +
-                                 std::to_string(tolerance) + " add up to more than the " +
-                                 std::to_string(cells) + " cells of the calendar");
+                                 std::to_string(tolerance) + " must leave at least one of the " +
+                                 std::to_string(cells) + " cells of the calendar for an appointment");
     // The cutting of long stretches needs a positive maximum to end.
     if (maxAppointmentLength < 1)
         refuse("maxAppointmentLength",

@@ -13,9 +13,9 @@
 // Cell codes: 0 free, -1 blocked (and anything outside the grid), n >= 1 covered by a placed
 // appointment of length n; -2 marks a spare cell during generation only.
 //
-// Settings that cannot work (no day or slot, negative counts, more blocked and spare cells than
-// the grid has, appointments of no slot or longer than a day) are content errors raised when the
-// level loads.
+// Settings that cannot work (no day or slot, negative counts, blocked and spare cells that leave no
+// cell for an appointment, appointments of no slot or longer than a day) are content errors raised
+// when the level loads.
 #pragma once
 
 #include <cstdint>
