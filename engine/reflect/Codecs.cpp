@@ -57,7 +57,8 @@ Component* FindComponentByTypeName(GameObject& object, const std::string& typeNa
     const TypeInfo* info = TypeRegistry::Get().Find(typeName);
     for (auto& c : object.components()) {
         if (c->IsDestroyRequested()) continue;
-        if (info && std::type_index(typeid(*c)) == info->type) return c.get();
+        const Component& component = *c;
+        if (info && std::type_index(typeid(component)) == info->type) return c.get();
         if (c->TypeName() == typeName) return c.get();
     }
     return nullptr;
