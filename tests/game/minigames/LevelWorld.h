@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/Files.h"
+#include "engine/reflect/ReadContext.h"
 #include "game/core/BusSubscriber.h"
 #include "game/core/EventBus.h"
 #include "game/progression/LevelMessages.h"
@@ -34,6 +35,18 @@ class LevelOutcomeRecorder : public BusSubscriber {
         Subscribe<LevelFailed>([this](LevelFailed&) { ++*losses; });
     }
 };
+
+// Runs `load` (booting a level) and expects it to refuse an authored setting with a content error
+// that names `field` ("Type.field").
+inline void ExpectAuthoringError(const std::function<void()>& load, const std::string& field) {
+    try {
+        load();
+        ADD_FAILURE() << "the level loaded";
+    } catch (const Engine::ContentError& e) {
+        EXPECT_EQ(e.Field(), field);
+        EXPECT_NE(std::string(e.what()).find(field), std::string::npos) << e.what();
+    }
+}
 
 class LevelWorld : public ::testing::Test {
   protected:

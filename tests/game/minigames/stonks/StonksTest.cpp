@@ -260,13 +260,7 @@ class StonksAuthoring : public StonksLevel, public ::testing::WithParamInterface
 
 TEST_P(StonksAuthoring, ASettingThatCannotWorkFailsTheLevelLoadNamingTheField) {
     const BadSetting& bad = GetParam();
-    try {
-        BootLevel(0, bad.authored);
-        FAIL() << "the level loaded";
-    } catch (const Engine::ContentError& e) {
-        EXPECT_EQ(e.Field(), bad.field);
-        EXPECT_NE(std::string(e.what()).find(bad.field), std::string::npos) << e.what();
-    }
+    ExpectAuthoringError([&] { BootLevel(0, bad.authored); }, bad.field);
 }
 
 INSTANTIATE_TEST_SUITE_P(

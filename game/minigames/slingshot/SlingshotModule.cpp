@@ -1,0 +1,30 @@
+#include "game/minigames/slingshot/SlingshotModule.h"
+
+#include "engine/reflect/TypeRegistry.h"
+#include "game/minigames/slingshot/SlingshotAimView.h"
+#include "game/minigames/slingshot/SlingshotGame.h"
+#include "game/minigames/slingshot/SlingshotGameDebugView.h"
+#include "game/minigames/slingshot/SlingshotInputView.h"
+#include "game/minigames/slingshot/SlingshotShotView.h"
+#include "game/minigames/slingshot/SlingshotView.h"
+#include "game/minigames/slingshot/SlingshotWindowView.h"
+
+namespace {
+template <class T>
+void Component(const char* name) {
+    if (!Engine::TypeRegistry::Get().Find<T>()) Engine::TypeRegistry::RegisterComponent<T>(name);
+}
+}  // namespace
+
+void RegisterSlingshotModule() {
+    Component<SlingshotGame>("SlingshotGame");
+    Component<SlingshotAimView>("SlingshotAimView");
+    Component<SlingshotView>("SlingshotView");
+    Component<SlingshotWindowView>("SlingshotWindowView");
+    Component<SlingshotShotView>("SlingshotShotView");
+    Component<SlingshotGameDebugView>("SlingshotGameDebugView");
+    Component<SlingshotInputView>("SlingshotInputView");
+}
+
+// until the app's module list calls it
+[[maybe_unused]] static const bool slingshotModuleRegistered = (RegisterSlingshotModule(), true);
