@@ -4,6 +4,9 @@
 //   click.wav        a short UI tick
 //   glass_break.wav  a pane shattering: a crack, then falling shards ringing
 //   shot.wav         the demo gun: a sharp crack over a low thump
+//   sling.wav        the slingshot let go: a rubber twang falling in pitch, with a breath of air
+//   thud.wav         a paper ball against a wall: a soft, low knock
+//   turn.wav         a strip of the stock chart turned over: a short paper swish
 //
 // The noise comes from a fixed-seed generator, so every run writes the same bytes.
 #include <algorithm>
@@ -116,6 +119,64 @@ Sound Shot() {
     return s;
 }
 
+// The level cues are quiet (peaks well below full scale) and start and end in silence.
+void Edges(Sound& s, double in, double out) {
+    std::size_t a = std::min(s.size(), std::size_t(in * kRate)),
+                b = std::min(s.size(), std::size_t(out * kRate));
+    for (std::size_t i = 0; i < a; ++i) s[i] *= double(i) / double(a);
+    for (std::size_t i = 0; i < b; ++i) s[s.size() - 1 - i] *= double(i) / double(b);
+}
+
+Sound Sling() {
+    Sound s = Silence(0.4);
+    Noise noise(91);
+    double phase = 0, air = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        double pitch = 180 * std::exp(-t / 0.25) + 70;  // the band slackening
+        phase += 2 * kPi * pitch * (1 + 0.02 * std::sin(2 * kPi * 28 * t)) / kRate;
+        double twang = (std::sin(phase) + 0.3 * std::sin(2 * phase)) * std::exp(-t / 0.09);
+        air += (noise.Next() - air) * 0.15;
+        double whoosh = air * 1.5 * std::exp(-std::pow((t - 0.08) / 0.06, 2));
+        s[i] = twang + whoosh;
+    }
+    Edges(s, 0.003, 0.04);
+    Normalize(s, 0.45);
+    return s;
+}
+
+Sound Thud() {
+    Sound s = Silence(0.22);
+    Noise noise(13);
+    double phase = 0, low = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        phase += 2 * kPi * (60 + 60 * std::exp(-t / 0.02)) / kRate;
+        low += (noise.Next() - low) * 0.05;
+        s[i] = std::sin(phase) * std::exp(-t / 0.05) + low * 2.0 * std::exp(-t / 0.015);
+    }
+    Edges(s, 0.002, 0.04);
+    Normalize(s, 0.5);
+    return s;
+}
+
+Sound Turn() {
+    Sound s = Silence(0.2);
+    Noise noise(77);
+    double low = 0, band = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        double n = noise.Next();
+        low += (n - low) * 0.35;      // drop the hiss above the paper's rustle
+        band += (low - band) * 0.04;  // and the rumble below it
+        double swish = (low - band) * std::sin(kPi * std::min(1.0, t / 0.2));
+        s[i] = swish * (1 + 0.5 * std::sin(2 * kPi * 45 * t));  // the flutter of the turning strip
+    }
+    Edges(s, 0.004, 0.03);
+    Normalize(s, 0.35);
+    return s;
+}
+
 void Put(std::ofstream& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.put(char((value >> (8 * i)) & 0xFF));
 }
@@ -153,8 +214,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_sounds: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
         return 1;
     }
-    const std::pair<const char*, Sound> sounds[] = {
-        {"click.wav", Click()}, {"glass_break.wav", GlassBreak()}, {"shot.wav", Shot()}};
+    const std::pair<const char*, Sound> sounds[] = {{"click.wav", Click()}, {"glass_break.wav", GlassBreak()},
+                                                    {"shot.wav", Shot()},   {"sling.wav", Sling()},
+                                                    {"thud.wav", Thud()},   {"turn.wav", Turn()}};
     for (auto& [name, sound] : sounds) {
         std::filesystem::path path = folder / name;
         if (!WriteWav(path, sound)) {

@@ -10,7 +10,7 @@
 void SlingshotShotView::Describe(Engine::Fields<SlingshotShotView>& f) {
     f("projectile", &SlingshotShotView::projectile)("pouch", &SlingshotShotView::pouch)(
         "windowView", &SlingshotShotView::windowView)("flightTime", &SlingshotShotView::flightTime)(
-        "clearance", &SlingshotShotView::clearance);
+        "clearance", &SlingshotShotView::clearance)("hitSound", &SlingshotShotView::hitSound);
 }
 
 void SlingshotShotView::Awake() {
@@ -68,4 +68,5 @@ void SlingshotShotView::Launch(const SlingshotGame& game) {
     // The throw that reaches the aim after flightTime under gravity.
     const float t = flightTime;
     ball.SetVelocity((aim_ - start) / t - Engine::Physics::gravity() * (0.5f * t));
+    if (game.Outcome() == SlingshotGame::Outcomes::Lost) hitTask.Run();
 }

@@ -10,6 +10,7 @@
 // and a little), and a lost aim that would slip through the opening is moved onto the wall.
 #pragma once
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Rigidbody.h"
@@ -17,6 +18,8 @@
 #include "game/core/View.h"
 #include "game/minigames/slingshot/SlingshotGame.h"
 #include "game/minigames/slingshot/SlingshotWindowView.h"
+#include "libs/Orv.CustomYields/Wait.h"
+#include "libs/Orv.Tasks/Task.h"
 
 class SlingshotShotView : public View<SlingshotGame> {
   public:
@@ -30,6 +33,8 @@ class SlingshotShotView : public View<SlingshotGame> {
     float flightTime = 0.55f;
     // World units kept between the aim and the edges of the opening; 0 or more.
     float clearance = 0.2f;
+    // Plays when a lost shot meets the wall (flightTime after the throw); none is silent.
+    Engine::Ref<Engine::AudioSource> hitSound;
 
     static void Describe(Engine::Fields<SlingshotShotView>& f);
 
@@ -48,4 +53,9 @@ class SlingshotShotView : public View<SlingshotGame> {
 
     bool launched_ = false;
     Engine::Vector3 aim_{0, 0, 0};
+    Orv::Tasks::Task<> hitTask{this, [this] { return Orv::CustomYields::Wait(flightTime); },
+                               Orv::Tasks::Task<>::Ignore,
+                               [this] {
+                                   if (hitSound) hitSound->Play();
+                               }};
 };

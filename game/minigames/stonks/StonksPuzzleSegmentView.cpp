@@ -8,7 +8,8 @@
 
 void StonksPuzzleSegmentView::Describe(Engine::Fields<StonksPuzzleSegmentView>& f) {
     f("image", &StonksPuzzleSegmentView::image)("button", &StonksPuzzleSegmentView::button)(
-        "flipDuration", &StonksPuzzleSegmentView::flipDuration);
+        "flipDuration", &StonksPuzzleSegmentView::flipDuration)("turnSound",
+                                                                &StonksPuzzleSegmentView::turnSound);
 }
 
 void StonksPuzzleSegmentView::Awake() {
@@ -40,6 +41,7 @@ void StonksPuzzleSegmentView::SetSegment(bool isFlipped) {
     if (isFlipped == flipped) return;
     flipped = isFlipped;
     flipTask.Run();
+    if (turnSound) turnSound->Play();
 }
 
 void StonksPuzzleSegmentView::SetYScale(float y) {

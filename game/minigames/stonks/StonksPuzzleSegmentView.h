@@ -3,10 +3,12 @@
 // running the vertical scale from wherever it is to the new side over `flipDuration` seconds, so
 // a second tap during a turn turns it back from half-way. Its button relays taps as OnClicked.
 // When the level ends, on either outcome, the button goes: the strip stays but no longer reacts.
+// Each turn-over starts with the turn sound.
 #pragma once
 
 #include <memory>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/reflect/Fields.h"
@@ -25,6 +27,8 @@ class StonksPuzzleSegmentView : public View<> {
     Engine::Ref<Engine::UI::Button> button;
     // Seconds of one turn-over, scaled time; greater than 0.
     float flipDuration = 0.5f;
+    // Plays as a turn-over starts; none is silent.
+    Engine::Ref<Engine::AudioSource> turnSound;
 
     static void Describe(Engine::Fields<StonksPuzzleSegmentView>& f);
 

@@ -11,6 +11,8 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Build.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -146,6 +148,10 @@ class SlingshotLevel : public LevelWorld {
             shot->windowView = windowView;
             shot->flightTime = authored.flightTime;
             shot->clearance = 0.15f;
+            hit = GameObject::Create("Wall", &s)->AddComponent<Engine::AudioSource>();
+            hit->playOnAwake = false;
+            hit->clip = Engine::AudioClip::FromSamples(std::vector<float>(2 * 44100, 0.0f));
+            shot->hitSound = hit;
 
             input = object->AddComponent<SlingshotInputView>();
         });
@@ -179,6 +185,7 @@ class SlingshotLevel : public LevelWorld {
     Engine::Animator* sling = nullptr;
     Engine::Animator* character = nullptr;
     Engine::Rigidbody* projectile = nullptr;
+    Engine::AudioSource* hit = nullptr;
 };
 
 TEST_F(SlingshotLevel, TheMarkerSwingsOneCycleEverySwingPeriodFromTheMiddleUpwards) {
@@ -373,6 +380,7 @@ TEST_F(SlingshotLevel, BeforeTheWindowIsDrawnTheSceneWindowStandsAtWindowMax) {
 TEST_F(SlingshotLevel, AWinningShotGoesThroughTheOpening) {
     BootLevel(0);
     dt = 1.0f / 60;
+    Frame();  // the tap's frame is a sixtieth of a second too
     FramesUntilMarker(true);
     game->Release();
     ASSERT_TRUE(shot->Launched());
@@ -384,17 +392,23 @@ TEST_F(SlingshotLevel, AWinningShotGoesThroughTheOpening) {
     EXPECT_FLOAT_EQ(shot->AimPoint().z, -3.0f);
     Frames(90);  // a second and a half of simulation
     EXPECT_LT(projectile->transform()->position().z, -3.2f) << "the ball should have passed the wall";
+    EXPECT_FALSE(hit->isPlaying());  // nothing was hit
 }
 
 TEST_F(SlingshotLevel, ALosingShotBouncesOffTheWall) {
     BootLevel(2);
     dt = 1.0f / 60;
+    Frame();  // the tap's frame is a sixtieth of a second too
     FramesUntilMarker(false);
     game->Release();
     ASSERT_TRUE(shot->Launched());
     const float left = windowView->wallLeft->position().x, right = windowView->wallRight->position().x;
     EXPECT_TRUE(shot->AimPoint().x < left - 0.1f || shot->AimPoint().x > right + 0.1f);
-    Frames(90);
+    Frames(25);  // the flight of 0.5 s is 30 frames: the knock comes when the ball meets the wall
+    EXPECT_FALSE(hit->isPlaying());
+    Frames(6);
+    EXPECT_TRUE(hit->isPlaying());
+    Frames(59);
     EXPECT_GT(projectile->transform()->position().z, -2.8f) << "the ball should have bounced off the wall";
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/Content.h"
@@ -57,6 +59,10 @@ class StonksLevel : public LevelWorld {
         segment->image = image;
         segment->button = button;
         segment->flipDuration = authored.flipDuration;
+        auto* sound = strip->AddComponent<Engine::AudioSource>();
+        sound->playOnAwake = false;
+        sound->clip = Engine::AudioClip::FromSamples(std::vector<float>(2 * 44100, 0.0f));  // a second
+        segment->turnSound = sound;
 
         for (int i = 0; i < authored.numTextures; ++i)
             pictures.push_back(std::make_shared<Engine::Texture2D>(60 + 60 * i, 20));
@@ -174,7 +180,10 @@ TEST_F(StonksLevel, ASecondTapTurnsBackFromWhereTheFirstTurnHadGot) {
     int i = 0;
     while (game->GetSegment(i)) ++i;
     ASSERT_EQ(YScale(i), 1.0f);
+    StonksPuzzleSegmentView* strip = view->SegmentViews()[static_cast<std::size_t>(i)].get();
+    EXPECT_FALSE(strip->turnSound->isPlaying());
     Tap(i);
+    EXPECT_TRUE(strip->turnSound->isPlaying());  // heard in the frame of the tap
     EXPECT_TRUE(game->GetSegment(i));
     EXPECT_FLOAT_EQ(YScale(i), 0.5f);
     Frame();
