@@ -114,6 +114,8 @@ std::unique_ptr<CLI::App> MakeApp(Options& o, const std::string& program) {
                  return v.empty() ? std::string("needs a PNG file") : std::string();
              });
     AddFlag(*app, "--bench", o.bench, "print the median and 99th percentile of the per-frame time");
+    AddFlag(*app, "--no-analytics", o.noAnalytics,
+            "turn analytics off: nothing is recorded or sent, and the event queue is deleted");
     return app;
 }
 

@@ -18,6 +18,7 @@
 #include "app/LevelEndWatch.h"
 #include "app/Options.h"
 #include "app/Script.h"
+#include "engine/analytics/Collector.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/backend/Backend.h"
 #include "engine/core/Build.h"
@@ -71,6 +72,7 @@ int Run(const Options& options) {
     if (!options.dataDir.empty()) Engine::Files::SetPersistentDataPath(options.dataDir);
     if (options.development) Engine::Build::SetDevelopment(*options.development);
     if (options.stage) SaveGameSystem::OverrideStage(*options.stage);
+    Engine::Analytics::SetOptedOut(options.noAnalytics);
 
     std::unique_ptr<ScriptPlayer> script;
     if (!options.script.empty()) script = ScriptPlayer::Load(options.script);

@@ -30,11 +30,15 @@ one_line_error() {
 
 case "${1:-}" in
   boot-writes-nothing)
-    # The real content boots and idles without touching the data directory.
+    # The real content boots and idles without touching the data directory, but for the analytics
+    # queue of a development build (whose session starts at boot).
     env -u OH_CONTENT_DIR "$OH_BIN" --headless --data-dir "$WORK/data" --frames 5 >"$WORK/out" 2>"$WORK/err" ||
       { cat "$WORK/err"; fail "exit code $?"; }
     [ -d "$WORK/data" ] || fail "the data directory was not created"
-    [ -z "$(ls -A "$WORK/data")" ] || fail "files left in the data directory: $(ls -AR "$WORK/data")"
+    [ -z "$(ls -A "$WORK/data" | grep -vx Analytics)" ] || fail "files left in the data directory: $(ls -AR "$WORK/data")"
+    env -u OH_CONTENT_DIR "$OH_BIN" --headless --release --data-dir "$WORK/rel" --frames 5 >"$WORK/out" 2>"$WORK/err" ||
+      { cat "$WORK/err"; fail "exit code $?"; }
+    [ -z "$(ls -A "$WORK/rel")" ] || fail "a release boot without analytics keys left files: $(ls -AR "$WORK/rel")"
     ;;
   win-then-lose)
     run 0 game --headless --release --data-dir "$WORK/d" --quit-after-level --bench
