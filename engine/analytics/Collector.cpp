@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/analytics/EventQueue.h"
 #include "engine/analytics/Sender.h"
@@ -143,6 +144,8 @@ void Collector::StartSession() {
         return;
     }
 
+    if (const char* trace = options_.development ? environment("OH_ANALYTICS_TRACE") : nullptr)
+        tracePath_ = trace;
     std::filesystem::create_directories(std::filesystem::path(queuePath_).parent_path());
     std::string aside;
     queue_ = std::make_unique<EventQueue>(queuePath_, EventQueue::Role::Recorder, &aside);
@@ -151,6 +154,7 @@ void Collector::StartSession() {
                   ", starting anew");
 
     std::size_t dropped = 0;
+    std::vector<std::string> recorded;
     queue_->Transaction([&] {
         userId_ = queue_->Get(kUserId).value_or("");
         if (userId_.empty()) {
@@ -168,7 +172,8 @@ void Collector::StartSession() {
                     Annotations(record["id"].get<std::string>(), record["num"].get<std::int64_t>());
                 end["category"] = "session_end";
                 end["length"] = alive - start;
-                queue_->Insert(alive, end.dump());
+                recorded.push_back(end.dump());
+                queue_->Insert(alive, recorded.back());
             }
         }
         sessionNum_ = ToInt(queue_->Get(kSessionNum)) + 1;
@@ -182,9 +187,11 @@ void Collector::StartSession() {
         queue_->Set(kOpenSessionAlive, std::to_string(sessionStartTs_));
         nlohmann::json user = Annotations(sessionId_, sessionNum_);
         user["category"] = "user";
-        queue_->Insert(sessionStartTs_, user.dump());
+        recorded.push_back(user.dump());
+        queue_->Insert(sessionStartTs_, recorded.back());
         dropped = queue_->TrimTo(std::max<std::size_t>(1, options_.maxQueuedEvents));
     });
+    for (auto& body : recorded) Trace(body);
     if (dropped)
         Log::Info("Analytics: the event queue is full (" + std::to_string(options_.maxQueuedEvents) +
                   " events); dropped the " + std::to_string(dropped) + " oldest");
@@ -215,12 +222,14 @@ bool Collector::Record(nlohmann::json event, std::int64_t clientTs,
                        const std::function<void(nlohmann::json&)>& more) {
     if (state_ != State::Recording || closed_) return false;
     std::size_t dropped = 0;
+    std::string body;
     try {
         queue_->Transaction([&] {
             if (more) more(event);
             nlohmann::json full = Annotations(sessionId_, sessionNum_);
             full.update(event);
-            queue_->Insert(clientTs, full.dump());
+            body = full.dump();
+            queue_->Insert(clientTs, body);
             dropped = queue_->TrimTo(std::max<std::size_t>(1, options_.maxQueuedEvents));
             queue_->Set(kOpenSessionAlive, std::to_string(clientTs));
         });
@@ -228,6 +237,7 @@ bool Collector::Record(nlohmann::json event, std::int64_t clientTs,
         Log::Info(std::string("Analytics: an event could not be queued and is lost: ") + e.what());
         return false;
     }
+    Trace(body);
     if (dropped)
         Log::Info("Analytics: the event queue is full (" + std::to_string(options_.maxQueuedEvents) +
                   " events); dropped the " + std::to_string(dropped) + " oldest");
@@ -271,6 +281,11 @@ void Collector::Close() {
     closed_ = true;
     if (sender_) sender_->Stop(options_.exitFlushSeconds);
     PumpLog();
+}
+
+void Collector::Trace(const std::string& body) {
+    if (tracePath_.empty()) return;
+    std::ofstream(tracePath_, std::ios::app) << body << '\n' << std::flush;
 }
 
 void Collector::LogFromSender(std::string line) {

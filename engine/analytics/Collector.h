@@ -17,6 +17,9 @@
 // settings switch; the queue and client state are deleted), or no keys (a release build without
 // settings: nothing is queued or sent). Recording then does nothing.
 //
+// Soak tests: in development builds, OH_ANALYTICS_TRACE=FILE appends each event to FILE as one
+// JSON line once its transaction has committed, so a test can tell what was recorded before a kill.
+//
 // Game thread only, except that the sender's log lines are handed over and written by PumpLog.
 #pragma once
 
@@ -99,6 +102,7 @@ class Collector {
                 const std::function<void(nlohmann::json&)>& more = {});
     nlohmann::json Annotations(const std::string& sessionId, std::int64_t sessionNum) const;
     void LogFromSender(std::string line);
+    void Trace(const std::string& body);
 
     CollectorOptions options_;
     State state_ = State::Broken;
@@ -110,6 +114,7 @@ class Collector {
     std::int64_t sessionStartTs_ = 0;
     double sessionStartSteady_ = 0;
     bool closed_ = false;
+    std::string tracePath_;
 
     std::mutex logMutex_;
     std::vector<std::string> pendingLog_;
