@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   libstb-dev nlohmann-json3-dev libbullet-dev libglm-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  libsqlite3-dev libcurl4-openssl-dev zlib1g-dev libssl-dev
+  libsqlite3-dev libcurl4-openssl-dev libssl-dev
   fonts-dejavu-core xvfb xauth
 )
 
