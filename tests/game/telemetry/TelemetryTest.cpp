@@ -128,8 +128,7 @@ TEST_F(Telemetry, EventKindsReachTheirOperationAndAdEventsNoneButAreConfirmed) {
     EventBus::Send(std::make_shared<TestCustomMessage>());
     AdRequest request("shop", AdTypes::RewardedVideo, nullptr);
     EventBus::Send(std::make_shared<AdWasFinished>(request, AdResults::Timeout));
-    SaveFileData data;
-    EventBus::Send(std::make_shared<SaveGameLoaded>(data));  // no event: ignored
+    EventBus::Send(std::make_shared<SaveGameLoaded>(std::make_shared<SaveFileData>()));  // no event: ignored
     EXPECT_EQ(calls, (Lines{"A custom shop:3:True"}));
     ASSERT_EQ(confirmations.size(), 2u);
     EXPECT_EQ(confirmations[0]->logMessage, "CustomEvent was sent by 1 adapters.");
@@ -240,8 +239,7 @@ Lines LogOf(Message::Categories filter, bool development, bool excludeFrequent =
     system->excludeFrequentMessages = excludeFrequent;
     logger->SetActive(true);
     if (withAnalytics) Engine::GameObject::Create("Analytics", &scene)->AddComponent<AnalyticsSystem>();
-    SaveFileData data;
-    EventBus::Send(std::make_shared<SaveGameLoaded>(data));
+    EventBus::Send(std::make_shared<SaveGameLoaded>(std::make_shared<SaveFileData>()));
     EventBus::Send(std::make_shared<LevelLoaded>("Alpha", 7, 0, 2));
     EventBus::Send(std::make_shared<AdRequest>("shop", AdTypes::RewardedVideo, nullptr));
     EventBus::Send(std::make_shared<FrequentMessage>());
