@@ -14,6 +14,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Build.h"
+#include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -477,6 +478,17 @@ TEST_F(SlingshotLevel, ReleaseBuildsCarryNoDebugView) {
     Engine::Input::QueueKey("space", true);
     Frame();
     EXPECT_EQ(game->Outcome(), Outcomes::Undecided);
+}
+
+TEST_F(SlingshotLevel, AViewWithoutAGameFailsAtCreation) {
+    RegisterSlingshotModule();
+    try {
+        Boot(0, [](Engine::Scene& s) { GameObject::Create("Aim", &s)->AddComponent<SlingshotAimView>(); });
+        FAIL() << "the level loaded";
+    } catch (const Engine::MissingObjectError& e) {
+        EXPECT_NE(std::string(e.what()).find("did not find a SlingshotGame in scene"), std::string::npos)
+            << e.what();
+    }
 }
 
 struct BadSetting {

@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/Content.h"
@@ -41,6 +42,7 @@ struct Authored {
     int numSegments = 4;
     float flipDuration = 0.5f;
     int numTextures = 2;
+    bool withGame = true;
 };
 
 // The level as a scene authors it: the puzzle, its view with two pictures, a canvas parent for
@@ -70,8 +72,10 @@ class StonksLevel : public LevelWorld {
             GameObject* canvas = GameObject::CreateDormant("Canvas", s, nullptr, true);
             chart = GameObject::CreateDormant("Chart", s, canvas, true);
             GameObject* object = GameObject::Create("Game", &s);
-            game = object->AddComponent<StonksPuzzleGame>();
-            game->numSegments = authored.numSegments;
+            if (authored.withGame) {
+                game = object->AddComponent<StonksPuzzleGame>();
+                game->numSegments = authored.numSegments;
+            }
             view = object->AddComponent<StonksPuzzleGameView>();
             view->textures = pictures;
             view->segmentTemplate = segment;
@@ -257,6 +261,27 @@ TEST_F(StonksLevel, ZeroStripsAreAContentErrorNotAnEmptyLevel) {
         EXPECT_EQ(e.Field(), "StonksPuzzleGame.numSegments");
     }
     EXPECT_FALSE(puzzle->IsInitialized());
+}
+
+TEST_F(StonksLevel, ASecondDrawReplacesTheStrips) {
+    BootLevel(0);
+    std::vector<GameObject*> first;
+    for (auto& strip : view->SegmentViews()) first.push_back(strip->gameObject());
+    game->Init(1);
+    Frame();
+    ASSERT_EQ(view->SegmentViews().size(), 4u);
+    EXPECT_EQ(chart->children().size(), 4u);  // the old strips are gone
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(YScale(i), game->GetSegment(i) ? -1.0f : 1.0f);
+}
+
+TEST_F(StonksLevel, AViewWithoutAPuzzleFailsAtCreation) {
+    try {
+        BootLevel(0, {.withGame = false});
+        FAIL() << "the level loaded";
+    } catch (const Engine::MissingObjectError& e) {
+        EXPECT_NE(std::string(e.what()).find("did not find a StonksPuzzleGame in scene"), std::string::npos)
+            << e.what();
+    }
 }
 
 struct BadSetting {
