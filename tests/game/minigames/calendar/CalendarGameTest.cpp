@@ -10,6 +10,7 @@
 
 #include "engine/reflect/ReadContext.h"
 #include "game/minigames/calendar/CalendarGame.h"
+#include "game/minigames/calendar/CalendarGameView.h"
 #include "tests/game/minigames/LevelWorld.h"
 
 namespace {
@@ -311,5 +312,20 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSizes{"numBlocked", {3, 4, 12, 0, 4}},
                       BadSizes{"maxAppointmentLength", {5, 8, 0, 7, 0}},
                       BadSizes{"maxAppointmentLength", {5, 8, 0, 7, 9}}));
+
+TEST_F(Calendar, AColourListShorterThanTheLongestAppointmentIsAContentError) {
+    try {
+        Boot(0, [](Engine::Scene& scene) {
+            Engine::GameObject* object = Engine::GameObject::CreateDormant("Calendar", scene, nullptr, false);
+            object->AddComponent<CalendarGame>()->maxAppointmentLength = 5;
+            // Entries 0 to 4: an appointment of 5 would have no colour.
+            object->AddComponent<CalendarGameView>()->colors.resize(5);
+        });
+        FAIL() << "the level loaded";
+    } catch (const Engine::ContentError& e) {
+        EXPECT_EQ(e.Field(), "CalendarGameView.colors") << e.what();
+        EXPECT_NE(std::string(e.what()).find("6 entries"), std::string::npos) << e.what();
+    }
+}
 
 }  // namespace
