@@ -101,7 +101,11 @@ int Run(const Options& options) {
     // Headless runs step a fixed time so that a run is exactly repeatable; a window follows the clock.
     const bool realTime = !options.dt && !options.headless;
     const double fixedDt = options.dt.value_or(1.0 / 60.0);
-    FrameStats stats, processStats, wallStats;
+    // Measured only when asked for; the histograms are 40 kB each whatever the length of the run.
+    struct Bench {
+        FrameStats thread, process, wall;
+    };
+    std::unique_ptr<Bench> bench = options.bench ? std::make_unique<Bench>() : nullptr;
     auto last = std::chrono::steady_clock::now();
     for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (backend->IsSuspended()) {
@@ -120,17 +124,19 @@ int Run(const Options& options) {
             last = now;
         }
 
-        const double cpuStart = FrameStats::CpuSeconds();
-        const double threadStart = FrameStats::ThreadCpuSeconds();
-        const double wallStart = FrameStats::WallSeconds();
+        const double cpuStart = bench ? FrameStats::CpuSeconds() : 0;
+        const double threadStart = bench ? FrameStats::ThreadCpuSeconds() : 0;
+        const double wallStart = bench ? FrameStats::WallSeconds() : 0;
         if (!backend->PollEvents()) break;
         if (script) script->BeforeFrame(runtime, *backend, static_cast<float>(dt));
         runtime.Tick(static_cast<float>(dt));
         backend->Present();
         if (script) script->AfterFrame(runtime, *backend);
-        stats.Add(FrameStats::ThreadCpuSeconds() - threadStart);
-        processStats.Add(FrameStats::CpuSeconds() - cpuStart);
-        wallStats.Add(FrameStats::WallSeconds() - wallStart);
+        if (bench) {
+            bench->thread.Add(FrameStats::ThreadCpuSeconds() - threadStart);
+            bench->process.Add(FrameStats::CpuSeconds() - cpuStart);
+            bench->wall.Add(FrameStats::WallSeconds() - wallStart);
+        }
 
         levelEnd.AfterFrame(dt);
         if (options.quitAfterLevel && levelEnd.LevelEnded() &&
@@ -139,10 +145,10 @@ int Run(const Options& options) {
     }
 
     if (!options.screenshot.empty()) WriteScreenshot(*backend, options.screenshot);
-    if (options.bench) {
-        std::printf("%s\n", stats.Report("bench").c_str());
-        std::printf("%s\n", processStats.Report("bench process cpu").c_str());
-        std::printf("%s\n", wallStats.Report("bench wall").c_str());
+    if (bench) {
+        std::printf("%s\n", bench->thread.Report("bench").c_str());
+        std::printf("%s\n", bench->process.Report("bench process cpu").c_str());
+        std::printf("%s\n", bench->wall.Report("bench wall").c_str());
     }
     std::fflush(stdout);
     return 0;
