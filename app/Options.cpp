@@ -21,6 +21,8 @@ bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && ptr == end;
 }
 
+constexpr long long kMaxPixels = 4096LL * 4096;
+
 // Positive decimal that fits an int, as in "720".
 bool ParseDimension(const std::string& text, int& out) {
     return !text.empty() && text[0] != '-' && text[0] != '+' && ParseNumber(text, out) && out > 0 &&
@@ -102,6 +104,11 @@ std::unique_ptr<CLI::App> MakeApp(Options& o, const std::string& program) {
                  if (x == std::string::npos || !ParseDimension(v.substr(0, x), o.width) ||
                      !ParseDimension(v.substr(x + 1), o.height))
                      return "expects WIDTHxHEIGHT in pixels, such as 720x1280, got \"" + v + "\"";
+                 // Each pixel costs a frame buffer, a read-back and an image row: a screen larger
+                 // than 4096x4096 would take gigabytes for one screenshot.
+                 if (static_cast<long long>(o.width) * o.height > kMaxPixels)
+                     return "expects at most " + std::to_string(kMaxPixels) + " pixels (4096x4096), got \"" +
+                            v + "\"";
                  return std::string();
              });
     AddValue(*app, "--script", "FILE", "play the scripted input in FILE", [&o](const std::string& v) {

@@ -28,6 +28,10 @@ void Pointer(PointerPhase phase, Engine::Vector2 position) {
 }  // namespace
 
 std::unique_ptr<ScriptPlayer> ScriptPlayer::Load(const std::string& path) {
+    // A directory opens as a stream that reads nothing, which would play an empty script.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw ScriptError(path + ": is a directory, not a script file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ScriptError(path + ": cannot read the script file");
     std::ostringstream text;

@@ -113,6 +113,48 @@ CASES
     run 3 game --headless --data-dir "$WORK/d" --frames 1 --script "$WORK/no-such-script.txt"
     [ -s "$WORK/err" ] || fail "no message for a bad script"
     ;;
+  script-directory)
+    # A directory is no script: the run must not quietly play nothing.
+    mkdir -p "$WORK/scripts"
+    run 3 game --headless --data-dir "$WORK/d" --frames 1 --script "$WORK/scripts"
+    one_line_error "scripts" "directory"
+    ;;
+  save-tool-kept-files)
+    # The files the game keeps beside its save are readable with the tool like the save itself.
+    printf '%s' '{"currentStage":7,"currencies":[5],"unlockedItems":[],"equippedItems":[],"cosmeticsOnboardingShown":false}' \
+      >"$WORK/data.json"
+    run 0 "$SAVE_BIN" to-bin "$WORK/data.json" "$WORK/data.bin"
+    cp "$WORK/data.bin" "$WORK/data.bin.bak"
+    cp "$WORK/data.bin" "$WORK/data.bin.corrupt-20261224-101500"
+    cp "$WORK/data.json" "$WORK/data.json.corrupt-20261224-101500-2"
+    cp "$WORK/data.json" "$WORK/data.json.bak"
+    for f in data.bin.bak data.bin.corrupt-20261224-101500 data.json.corrupt-20261224-101500-2 data.json.bak; do
+      run 0 "$SAVE_BIN" show "$WORK/$f"
+      grep -q '"currentStage":7' "$WORK/out" || fail "show $f printed $(cat "$WORK/out")"
+    done
+    run 0 "$SAVE_BIN" to-json "$WORK/data.bin.bak" "$WORK/from-backup.json"
+    [ "$(stage_in "$WORK/from-backup.json")" = 7 ] || fail "to-json of the backup"
+    ;;
+  save-tool-checks-text)
+    # to-bin writes a record, not whatever text it was given: no byte-order mark, no null, no
+    # whitespace inside the stream; members it does not know survive.
+    printf '\xef\xbb\xbf{ "currentStage": 3,\n  "pet": "cat" }\n' >"$WORK/bom.json"
+    run 0 "$SAVE_BIN" to-bin "$WORK/bom.json" "$WORK/bom.bin"
+    run 0 "$SAVE_BIN" to-json "$WORK/bom.bin" "$WORK/bom-back.json"
+    [ "$(cat "$WORK/bom-back.json")" = '{"currentStage":3,"pet":"cat"}' ] || fail "the stream holds $(cat "$WORK/bom-back.json")"
+    printf 'null' >"$WORK/null.json"
+    run 1 "$SAVE_BIN" to-bin "$WORK/null.json" "$WORK/null.bin"; one_line_error "null.json" "null"
+    [ ! -e "$WORK/null.bin" ] || fail "null was converted"
+    printf '[1]' >"$WORK/array.json"
+    run 1 "$SAVE_BIN" to-bin "$WORK/array.json" "$WORK/array.bin"; one_line_error "array.json"
+    ;;
+  huge-size)
+    # A size no screen has would take gigabytes for one screenshot: refused on the command line.
+    run 2 game --headless --data-dir "$WORK/d" --frames 1 --size 16384x16384 --screenshot "$WORK/big.png"
+    grep -q -- "--size" "$WORK/err" || fail "the error does not name --size: $(cat "$WORK/err")"
+    [ ! -e "$WORK/big.png" ] || fail "a screenshot was written"
+    run 0 game --headless --data-dir "$WORK/d" --frames 1 --size 3840x2160 --scene Showcase
+    ;;
   save-tool-round-trip)
     printf '%s' '{"cosmeticsOnboardingShown":true,"currentStage":12,"currencies":[250,3],"unlockedItems":[true,false],"equippedItems":[1]}' \
       >"$WORK/in.json"

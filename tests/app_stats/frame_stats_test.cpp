@@ -45,8 +45,8 @@ TEST(FrameStats, PercentilesAreWithinHalfAPercent) {
     }
     EXPECT_EQ(FrameStats().Percentile(50), 0);
     double median = 0, p99 = 0;
-    ASSERT_EQ(std::sscanf(stats.Report("bench").c_str(), "bench: 1000 frames, median %lf ms, p99 %lf ms", &median,
-                          &p99),
+    ASSERT_EQ(std::sscanf(stats.Report("bench").c_str(), "bench: 1000 frames, median %lf ms, p99 %lf ms",
+                          &median, &p99),
               2)
         << stats.Report("bench");
     EXPECT_NEAR(median, 500, 2.5);
