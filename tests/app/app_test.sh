@@ -72,6 +72,23 @@ case "${1:-}" in
     grep -q "$aside" "$WORK/out" || fail "no log line names the moved file"
     [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 1 ] || fail "the game did not go on from a fresh record"
     ;;
+  failing-disk)
+    # A win on a disk that refuses every write in the save folder: the run goes on to its end, says
+    # why once, and keeps nothing half written. Under ASan the preloaded shim cannot come first.
+    : "${SHIM:?}"
+    if ldd "$OH_BIN" | grep -q libasan; then echo "ok: skipped under ASan"; exit 0; fi
+    for fault in "ENOSPC:disk full" "EROFS:read-only storage"; do
+      rm -rf "$WORK/d"; mkdir -p "$WORK/d"  # the data folder itself exists, as on a phone
+      OH_SHIM_DIR="$WORK/d" OH_SHIM_FAIL="${fault%%:*}" LD_PRELOAD="$SHIM" \
+        run 0 game --headless --release --data-dir "$WORK/d" --quit-after-level
+      [ "$(grep -c "Progress could not be saved: ${fault#*:}" "$WORK/out")" = 1 ] ||
+        { cat "$WORK/out"; fail "${fault%%:*}: expected one log line with the reason"; }
+      [ -z "$(ls -A "$WORK/d/Persistent" 2>/dev/null)" ] || fail "${fault%%:*}: files left: $(ls -A "$WORK/d/Persistent")"
+      # The disk is back: the next win saves.
+      run 0 game --headless --release --data-dir "$WORK/d" --quit-after-level
+      [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 1 ] || fail "${fault%%:*}: no save once the disk works"
+    done
+    ;;
   content-error)
     run 1 game --headless --data-dir "$WORK/d" --scene BrokenField --frames 3
     one_line_error "BrokenField.json" "afterFrames" "expected an integer"
