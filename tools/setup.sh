@@ -9,6 +9,7 @@ PACKAGES=(
   libstb-dev nlohmann-json3-dev libbullet-dev libglm-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libsqlite3-dev libcurl4-openssl-dev libssl-dev
+  clang-14 libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth
 )
 

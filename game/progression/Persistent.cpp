@@ -184,6 +184,28 @@ void ReadMembers(const std::string& text, const std::string& file, Examined& x) 
     x.problem = Join(parts, " and ");
 }
 
+// The record in a whole file's bytes, into `x` (which starts as NoRecord).
+void Decode(std::span<const std::uint8_t> bytes, bool binary, const std::string& path, Examined& x) {
+    std::string text;
+    if (binary) {
+        std::optional<std::string> root;
+        try {
+            root = Engine::Nrbf::ReadStringRoot(bytes, path);
+        } catch (const Engine::NrbfError& e) {
+            x.problem = std::string("is not a well-formed stream (") + e.what() + ")";
+            return;
+        }
+        if (!root) {
+            x.problem = "holds a stream whose root object is not a string";
+            return;
+        }
+        text = std::move(*root);
+    } else {
+        text.assign(bytes.begin(), bytes.end());
+    }
+    ReadMembers(text, path, x);
+}
+
 Examined Examine(const std::string& path, bool binary, bool useDigest) {
     Examined x;
     std::error_code ec;
@@ -218,24 +240,7 @@ Examined Examine(const std::string& path, bool binary, bool useDigest) {
             }
         }
     }
-    std::string text;
-    if (binary) {
-        std::optional<std::string> root;
-        try {
-            root = Engine::Nrbf::ReadStringRoot(bytes, path);
-        } catch (const Engine::NrbfError& e) {
-            x.problem = std::string("is not a well-formed stream (") + e.what() + ")";
-            return x;
-        }
-        if (!root) {
-            x.problem = "holds a stream whose root object is not a string";
-            return x;
-        }
-        text = std::move(*root);
-    } else {
-        text.assign(bytes.begin(), bytes.end());
-    }
-    ReadMembers(text, path, x);
+    Decode(bytes, binary, path, x);
     return x;
 }
 
@@ -378,6 +383,17 @@ std::vector<std::string> Persistent::WriteRecord(const SaveFileData& data, const
     if (!binary && Files::GetExtension(filePath) != jsonExtension)
         throw Engine::ArgumentError(std::string(extensionException), "filePath");
     return WriteKeepingBackup(filePath, FileBytes(data, binary), binary);
+}
+
+Persistent::Reading Persistent::ReadBytes(std::span<const std::uint8_t> bytes, bool binary,
+                                          const std::string& source) {
+    Examined x;
+    x.verdict = Verdict::NoRecord;
+    if (bytes.empty())
+        x.problem = "is empty";
+    else
+        Decode(bytes, binary, source, x);
+    return {x.record, x.verdict == Verdict::Intact, x.problem};
 }
 
 Persistent::Recovered Persistent::LoadWithRecovery(const std::string& filePath) {

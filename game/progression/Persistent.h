@@ -31,7 +31,9 @@
 // tools that must not touch the file.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -96,6 +98,15 @@ class Persistent {
     // Engine::IoError when the file itself could not be written (the old file is then unchanged);
     // returns the problems with the backup or the digest, which did not stop the write.
     static std::vector<std::string> WriteRecord(const SaveFileData& data, const std::string& filePath);
+
+    // What the whole content of a .bin or .json file holds for the game, never throwing: the record
+    // (members of the wrong kind at their defaults), whether it is intact, and if not, why.
+    struct Reading {
+        std::optional<SaveFileData> record;
+        bool intact = false;
+        std::string problem;
+    };
+    static Reading ReadBytes(std::span<const std::uint8_t> bytes, bool binary, const std::string& source);
 
     struct Recovered {
         SaveFileData record;
