@@ -48,6 +48,11 @@ std::string Collider::Problem() const {
             if (!s.points || s.points->empty() || !s.triangles || s.triangles->empty())
                 return "it has no mesh to take its shape from (expected a MeshRenderer on its object)";
             break;
+        case ColliderShape::Kind::Convex:
+            if (!s.points || s.points->size() < 4)
+                return "it has no mesh to take its shape from (expected a MeshRenderer with at least four "
+                       "corners on its object)";
+            break;
     }
     return {};
 }
@@ -74,7 +79,8 @@ Bounds Collider::bounds() const {
             Vector3 a = pose.origin + axis, b = pose.origin - axis;
             return Bounds::FromMinMax(glm::min(a, b) - scaled.radius, glm::max(a, b) + scaled.radius);
         }
-        case ColliderShape::Kind::Mesh: {
+        case ColliderShape::Kind::Mesh:
+        case ColliderShape::Kind::Convex: {
             if (!s.points || s.points->empty()) break;
             Vector3 lo(INFINITY), hi(-INFINITY);
             for (Vector3 point : *s.points) {

@@ -36,12 +36,13 @@ struct ColliderProxy;
 
 // A collider's geometry in its object's local space, before the object's scale is applied.
 struct ColliderShape {
-    enum class Kind { Box, Sphere, Capsule, Mesh };
+    enum class Kind { Box, Sphere, Capsule, Mesh, Convex };
     Kind kind = Kind::Box;
     Vector3 center{0, 0, 0};
     Vector3 size{1, 1, 1};  // Box: full size along the local axes
     float radius = 0.5f;    // Sphere, Capsule
     float height = 2;       // Capsule: end to end along local Y, caps included
+    // Convex: the convex hull of `points` (triangles unused); it can shape a Rigidbody.
     // Mesh: triangles in local space (around `center`), three corner indices each; shared, so
     // that comparing two shapes compares pointers.
     std::shared_ptr<const std::vector<Vector3>> points;

@@ -12,7 +12,7 @@ namespace Engine {
 
 ColliderShape MeshCollider::shape() const {
     ColliderShape s;
-    s.kind = ColliderShape::Kind::Mesh;
+    s.kind = convex ? ColliderShape::Kind::Convex : ColliderShape::Kind::Mesh;
     auto* renderer = gameObject()->GetComponent<MeshRenderer>();
     std::shared_ptr<const Mesh> mesh = renderer ? renderer->mesh() : nullptr;
     if (!mesh || mesh->vertices.empty() || mesh->triangles.size() < 3) return s;

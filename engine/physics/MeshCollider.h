@@ -1,8 +1,8 @@
 // MeshCollider: a collider shaped exactly like what its object draws: the triangles of the mesh
 // of the MeshRenderer on the same object, scaled and turned with the object. A ray that hits it
 // hits a drawn pixel, whatever the shape (flat quads included), which is what taps on scenery
-// need. It is for static scenery and queries: it does not shape a Rigidbody. Without a renderer
-// (or with an empty mesh) the collider reports the problem once and stays out of the world.
+// need. It is for static scenery and queries: it does not shape a Rigidbody, unless `convex`. Without a
+// renderer (or with an empty mesh) the collider reports the problem once and stays out of the world.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,16 @@ class Mesh;
 
 class MeshCollider : public Collider {
   public:
+    // Take the convex hull of the mesh's corners instead of its triangles: a solid that can shape a
+    // Rigidbody (a falling shard), at the price of filling in any hollows.
+    bool convex = false;
+
     ColliderShape shape() const override;
 
-    static void Describe(Fields<MeshCollider>& f) { f.Include<Collider>(); }
+    static void Describe(Fields<MeshCollider>& f) {
+        f.Include<Collider>();
+        f("convex", &MeshCollider::convex);
+    }
 
   private:
     // The mesh's geometry, copied again only when the renderer's mesh or its geometry changes.

@@ -21,6 +21,8 @@ constexpr int kBodyTag = 2;
 constexpr float kFarDistance = 1e6f;
 // Bullet's default box margin, reduced for thin boxes so that their rounded edges stay small.
 constexpr float kBoxMargin = 0.04f;
+// Bullet grows a hull by its margin; keep it to a few millimetres so thin pieces lie flat.
+constexpr float kHullMargin = 0.004f;
 
 btVector3 ToBt(Vector3 v) {
     return {v.x, v.y, v.z};
@@ -76,6 +78,13 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& shape, Vector3 
                 triangles->addTriangle(ToBt(p[t[i]] * scale), ToBt(p[t[i + 1]] * scale),
                                        ToBt(p[t[i + 2]] * scale));
             return std::make_unique<OwnedTriangleMeshShape>(std::move(triangles));
+        }
+        case ColliderShape::Kind::Convex: {
+            auto hull = std::make_unique<btConvexHullShape>();
+            for (Vector3 p : *shape.points) hull->addPoint(ToBt(p * scale), false);
+            hull->recalcLocalAabb();
+            hull->setMargin(kHullMargin);
+            return hull;
         }
     }
     return nullptr;
@@ -279,6 +288,7 @@ ScaledShape Scale(const ColliderShape& shape, Vector3 scale) {
             s.cylinder = std::max(0.0f, shape.height * scale.y - 2 * s.radius);
             break;
         case ColliderShape::Kind::Mesh:
+        case ColliderShape::Kind::Convex:
             break;  // the points are scaled one by one
     }
     return s;

@@ -1,0 +1,25 @@
+#include "game/demo/DemoModule.h"
+
+#include "engine/effects/ShatterableGlass.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "game/demo/Door.h"
+#include "game/demo/Gun.h"
+#include "game/demo/Player.h"
+#include "game/demo/ShatterableGlassInfo.h"
+#include "game/demo/Trigger.h"
+#include "game/demo/UseArea.h"
+
+void RegisterDemoModule() {
+    using Engine::TypeRegistry;
+    TypeRegistry::RegisterComponent<Player>("Player");
+    TypeRegistry::RegisterComponent<Gun>("Gun");
+    TypeRegistry::RegisterComponent<Door>("Door");
+    TypeRegistry::RegisterComponent<UseArea>("UseArea");
+    TypeRegistry::RegisterComponent<Trigger>("Trigger");
+    Engine::ShatterableGlass::AcceptHitType<ShatterableGlassInfo>([](const ShatterableGlassInfo& info) {
+        return Engine::GlassHit{info.HitPoint, info.HitDirrection};
+    });
+}
+
+// until the app's module list calls it
+[[maybe_unused]] static const bool kDemoRegistered = (RegisterDemoModule(), true);
