@@ -10,6 +10,9 @@
 #include "game/demo/UseArea.h"
 
 void RegisterDemoModule() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     using Engine::TypeRegistry;
     TypeRegistry::RegisterComponent<Player>("Player");
     TypeRegistry::RegisterComponent<Gun>("Gun");
