@@ -58,7 +58,8 @@ struct DemoWorld {
         camera->SetParent(player, false);
         camera->transform()->localPosition = {0, 0.7f, 0};
     }
-    ShatterableGlass* Pane(const std::string& name, Vector3 position, const std::string& tag = "ShatterableGlass") {
+    ShatterableGlass* Pane(const std::string& name, Vector3 position,
+                           const std::string& tag = "ShatterableGlass") {
         GameObject* pane = GameObject::Create(name, &scene);
         pane->SetTag(tag);
         pane->transform()->SetPosition(position);

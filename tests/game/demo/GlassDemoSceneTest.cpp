@@ -37,7 +37,9 @@ struct GlassDemo {
         scene = runtime.ActiveScene();
     }
     GameObject* Find(const std::string& path) const { return scene->Find(path); }
-    ShatterableGlass* Glass(const std::string& name) const { return Find(name)->GetComponent<ShatterableGlass>(); }
+    ShatterableGlass* Glass(const std::string& name) const {
+        return Find(name)->GetComponent<ShatterableGlass>();
+    }
     float PlayerZ() const { return Find("Player")->transform()->position().z; }
     void Seconds(float s) {
         for (int i = 0, n = int(s / kDt + 0.5f); i < n; ++i) runtime.Tick(kDt);
