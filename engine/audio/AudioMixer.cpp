@@ -31,7 +31,11 @@ const AudioMixer::Voice* AudioMixer::Find(VoiceId voice) const {
 }
 
 void AudioMixer::Stop(VoiceId voice) {
-    if (Voice* v = Find(voice)) v->done = true;
+    if (Voice* v = Find(voice); v && !v->done && v->releaseLeft < 0) v->releaseLeft = Audio::kReleaseFrames;
+}
+
+void AudioMixer::SetMasterGain(float gain) {
+    masterTarget_ = ClampVolume(gain);
 }
 
 void AudioMixer::SetVolume(VoiceId voice, float volume) {
@@ -44,7 +48,7 @@ void AudioMixer::SetLoop(VoiceId voice, bool loop) {
 
 bool AudioMixer::IsPlaying(VoiceId voice) const {
     const Voice* v = Find(voice);
-    return v && !v->done;
+    return v && !v->done && v->releaseLeft < 0;
 }
 
 void AudioMixer::Mix(float* out, int frames) {
@@ -64,15 +68,42 @@ void AudioMixer::Mix(float* out, int frames) {
                 v.frame = 0;
             }
             std::size_t run = std::min(length - v.frame, std::size_t(frames) - written);
+            if (v.releaseLeft >= 0) run = std::min(run, std::size_t(v.releaseLeft));
             const float* from = samples.data() + v.frame * Audio::kChannels;
             float* to = out + written * Audio::kChannels;
-            for (std::size_t i = 0; i < run * Audio::kChannels; ++i) to[i] += from[i] * v.volume;
+            if (v.releaseLeft < 0) {
+                for (std::size_t i = 0; i < run * Audio::kChannels; ++i) to[i] += from[i] * v.volume;
+            } else {
+                // A linear fade from the voice's volume to silence over the release.
+                for (std::size_t f = 0; f < run; ++f) {
+                    float gain = v.volume * float(v.releaseLeft - int(f)) / float(Audio::kReleaseFrames);
+                    for (int c = 0; c < Audio::kChannels; ++c)
+                        to[f * Audio::kChannels + c] += from[f * Audio::kChannels + c] * gain;
+                }
+                v.releaseLeft -= int(run);
+                if (v.releaseLeft <= 0) {
+                    v.frame += run;
+                    v.done = true;
+                    break;
+                }
+            }
             v.frame += run;
             written += run;
         }
         if (!v.loop && v.frame >= length) v.done = true;
     }
-    for (std::size_t i = 0; i < count; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    // The master gain glides one step per frame, so a mute or the device's end never jumps.
+    const float step = 1.0f / float(Audio::kReleaseFrames);
+    for (std::size_t f = 0; f < std::size_t(std::max(frames, 0)); ++f) {
+        if (master_ != masterTarget_)
+            master_ = master_ < masterTarget_ ? std::min(masterTarget_, master_ + step)
+                                              : std::max(masterTarget_, master_ - step);
+        for (int c = 0; c < Audio::kChannels; ++c) {
+            float& sample = out[f * Audio::kChannels + std::size_t(c)];
+            sample = std::clamp(sample * master_, -1.0f, 1.0f);
+        }
+    }
+    framesMixed_ += std::uint64_t(std::max(frames, 0));
 }
 
 void AudioMixer::Collect() {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 
@@ -24,7 +25,23 @@ class AudioOutput::Lock {
 };
 
 AudioOutput::~AudioOutput() {
-    if (device_) SDL_CloseAudioDevice(device_);  // waits for the callback to finish
+    if (device_) {
+        // Fade out what still plays, so that closing the device is no pop (50 ms at the most).
+        {
+            Lock lock(device_);
+            mixer_.SetMasterGain(0);
+        }
+        for (int waited = 0; waited < 50; waited += 5) {
+            bool settled;
+            {
+                Lock lock(device_);
+                settled = mixer_.MasterSettled() || mixer_.VoiceCount() == 0;
+            }
+            if (settled) break;
+            SDL_Delay(5);
+        }
+        SDL_CloseAudioDevice(device_);  // waits for the callback to finish
+    }
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -60,6 +77,7 @@ bool AudioOutput::EnsureDevice() {
         subsystem_ = false;
         return false;
     }
+    mixer_.SetMasterGain(muted_ ? 0.0f : 1.0f);
     SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
     return true;
 }
@@ -77,9 +95,27 @@ void AudioOutput::Callback(void* self, std::uint8_t* stream, int bytes) {
 
 VoiceId AudioOutput::Play(AudioMixer::Samples samples, float volume, bool loop) {
     if (!EnsureDevice()) return 0;
+    PlayedSound sound{samples, 0, volume};
+    VoiceId voice;
+    {
+        Lock lock(device_);
+        mixer_.Collect();
+        sound.streamFrame = mixer_.FramesMixed();
+        voice = mixer_.Play(std::move(samples), volume, loop);
+    }
+    played.Invoke(sound);
+    return voice;
+}
+
+VoiceId AudioOutput::PlayOneShot(const AudioClip& clip, float volume) {
+    return Play(clip.data(), volume, false);
+}
+
+void AudioOutput::SetMuted(bool muted) {
+    muted_ = muted;
+    if (!device_) return;
     Lock lock(device_);
-    mixer_.Collect();
-    return mixer_.Play(std::move(samples), volume, loop);
+    mixer_.SetMasterGain(muted ? 0.0f : 1.0f);
 }
 
 void AudioOutput::Stop(VoiceId voice) {

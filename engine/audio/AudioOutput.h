@@ -3,13 +3,27 @@
 // whatever the hardware wants). When no device can be opened (no sound hardware, SDL's dummy
 // driver refusing, CI) the reason is logged once and every call is a silent no-op; game logic does
 // not depend on the device (AudioSource keeps its own clock).
+//
+// Muting glides the mix to silence (and back) rather than cutting it, and closing the device fades
+// whatever still plays first, so neither clicks.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/audio/AudioMixer.h"
+#include "engine/core/Event.h"
 
 namespace Engine {
+
+class AudioClip;
+
+// One sound started on the device: its samples and the stream frame at which it is heard (the
+// device's output position, counted from its opening).
+struct PlayedSound {
+    AudioMixer::Samples samples;
+    std::uint64_t streamFrame = 0;
+    float volume = 1;
+};
 
 class AudioOutput {
   public:
@@ -24,9 +38,19 @@ class AudioOutput {
 
     // Starts a voice; returns 0 (no voice) when there is no device.
     VoiceId Play(AudioMixer::Samples samples, float volume, bool loop);
+    // Plays a clip once from its start (a button press, a cue); 0 when there is no device.
+    VoiceId PlayOneShot(const AudioClip& clip, float volume = 1);
     void Stop(VoiceId voice);
     void SetVolume(VoiceId voice, float volume);
     void SetLoop(VoiceId voice, bool loop);
+
+    // Silences everything (gliding, not cutting) until unmuted; the choice holds for sounds started
+    // later too. Works without a device.
+    void SetMuted(bool muted);
+    bool muted() const { return muted_; }
+
+    // Raised for every voice started on the device, with where in the stream it is heard.
+    Event<const PlayedSound&> played;
 
     // Opens the device if that has not been tried yet; true when there is one.
     bool EnsureDevice();
@@ -46,6 +70,7 @@ class AudioOutput {
     bool tried_ = false;
     bool paused_ = false;
     bool subsystem_ = false;  // SDL's audio subsystem was started here
+    bool muted_ = false;
 };
 
 }  // namespace Engine

@@ -1,6 +1,7 @@
 #include "engine/ui/Button.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
 #include "engine/reflect/TypeRegistry.h"
 
 namespace Engine::UI {
@@ -73,6 +74,17 @@ void Button::OnPointerClick(PointerEventData&) {
 void Button::Press() {
     if (!interactable || !isActiveAndEnabled()) return;
     onClick.Invoke();
+    AnyClick().Invoke();
+}
+
+namespace {
+struct AnyClickEvent {
+    Event<> event;
+};
+}  // namespace
+
+Event<>& Button::AnyClick() {
+    return Runtime::Current().Service<AnyClickEvent>().event;
 }
 
 OH_REGISTER_COMPONENT(Button);

@@ -57,6 +57,10 @@ class Button : public Component,
     // Clicks from code (scripts, keyboard): the same rule as a tap.
     void Press();
 
+    // Raised after the listeners of every click of any button in the current runtime, for what
+    // all buttons share (the click sound).
+    static Event<>& AnyClick();
+
   private:
     void ApplyLook();
     bool pressed_ = false;

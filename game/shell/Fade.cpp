@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/audio/AudioOutput.h"
 #include "engine/core/Errors.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "libs/Orv.CustomYields/Lerp.h"
@@ -10,7 +11,7 @@
 OH_REGISTER_COMPONENT(Fade);
 
 void Fade::Describe(Engine::Fields<Fade>& f) {
-    f("fadeDuration", &Fade::fadeDuration);
+    f("fadeDuration", &Fade::fadeDuration)("sound", &Fade::sound);
 }
 
 void Fade::Awake() {
@@ -21,6 +22,7 @@ void Fade::Awake() {
 }
 
 void Fade::FadeToBlack(std::function<void()> onFinished) {
+    if (sound) Engine::AudioOutput::Current().PlayOneShot(*sound);
     StartRoutine(Engine::Share(FadeRoutine(fadeDuration, 1, true, std::move(onFinished))));
 }
 

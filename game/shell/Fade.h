@@ -2,11 +2,14 @@
 // black makes the overlay catch pointer input, so nothing behind it can be pressed again while it
 // darkens; fading back makes it let input through at once. Each fade takes `fadeDuration` seconds
 // of scaled time whatever the overlay's alpha is when it starts, and then calls its completion
-// action. The object must also carry the overlay Image.
+// action. The object must also carry the overlay Image. A fade to black plays `sound` (a soft
+// whoosh), when one is set.
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -18,6 +21,8 @@ class Fade : public Engine::Component {
   public:
     // Seconds one fade takes; greater than 0.
     float fadeDuration = 1.0f;
+    // Played as a fade to black starts; none when unset.
+    std::shared_ptr<Engine::AudioClip> sound;
 
     static void Describe(Engine::Fields<Fade>& f);
 

@@ -1,6 +1,7 @@
 // Generates the game's flat interface art into content/art: rounded rectangles for panels and
 // buttons (9-sliced), a soft panel shadow, a circle, the inline icon sheet used by rich text
-// (coin, star, tick, cross), a small chart picture and the stock charts of the stock-chart level. Output is
+// (coin, star, tick, cross), a small chart picture, the stock charts of the stock-chart level, the
+// "Zzz" over a dozing worker and the sound switch's icons. Output is
 // deterministic, so running it again only changes files when the drawing code changes.
 //
 //   oh_art [output folder]   (default: the repo's content/art)
@@ -176,6 +177,73 @@ void ShopIcons() {
     }
 }
 
+// A letter Z of three strokes, its lower-left corner at `at`.
+void LetterZ(Texture2D& t, Vector2 at, float size, float width, const Color& color) {
+    Vector2 tl = at + Vector2(0, size), tr = at + Vector2(size, size), br = at + Vector2(size, 0);
+    Painter::FillPolygon(t, Bar(tl, tr, width), color);
+    Painter::FillPolygon(t, Bar(tr - Vector2(width * 0.3f, 0), at + Vector2(width * 0.3f, 0), width), color);
+    Painter::FillPolygon(t, Bar(at, br, width), color);
+}
+
+// The "Zzz" over a dozing worker: three letters climbing to the right, white with a dark rim so
+// they read over any colour of the office.
+void Zzz() {
+    Texture2D t(192, 192);
+    struct Letter {
+        Vector2 at;
+        float size;
+    };
+    const Letter letters[] = {{{18, 18}, 64}, {{92, 84}, 44}, {{142, 138}, 30}};
+    for (const Letter& l : letters) LetterZ(t, l.at, l.size, l.size * 0.34f + 10, Hex("#2E2A3A"));
+    for (const Letter& l : letters) LetterZ(t, l.at, l.size, l.size * 0.34f, Hex("#FFFFFF"));
+    Save(t, "zzz.png");
+    WriteText(
+        "zzz.json",
+        "// The sleep sign over a dozing worker: three white Zs with a dark rim.\n"
+        "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/zzz.png\"}, \"pixelsPerUnit\": 200 }\n");
+}
+
+// The main menu's sound switch: a speaker with sound waves, and the same speaker crossed out.
+void SoundIcons() {
+    const Color white = Hex("#FFFFFF");
+    auto speaker = [&](Texture2D& t) {
+        Painter::FillRoundedRect(t, {10, 34, 20, 28}, 4, white);
+        Painter::FillPolygon(t, {{24, 36}, {46, 16}, {46, 80}, {24, 60}}, white);
+    };
+    auto arc = [&](Texture2D& t, float radius) {
+        const Vector2 c(46, 48);
+        for (int i = -5; i < 5; ++i) {
+            float a0 = i * 0.14f, a1 = (i + 1) * 0.14f;
+            Painter::FillPolygon(t,
+                                 Bar(c + Vector2(std::cos(a0), std::sin(a0)) * radius,
+                                     c + Vector2(std::cos(a1), std::sin(a1)) * radius, 7),
+                                 white);
+        }
+    };
+    {
+        Texture2D t(96, 96);
+        speaker(t);
+        arc(t, 18);
+        arc(t, 34);
+        Save(t, "icon_sound_on.png");
+        WriteText("icon_sound_on.json",
+                  "// Sound switch icon: sound is on.\n"
+                  "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/icon_sound_on.png\"}, "
+                  "\"pixelsPerUnit\": 96 }\n");
+    }
+    {
+        Texture2D t(96, 96);
+        speaker(t);
+        Painter::FillPolygon(t, Bar({58, 32}, {86, 64}, 8), white);
+        Painter::FillPolygon(t, Bar({58, 64}, {86, 32}, 8), white);
+        Save(t, "icon_sound_off.png");
+        WriteText("icon_sound_off.json",
+                  "// Sound switch icon: sound is off.\n"
+                  "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/icon_sound_off.png\"}, "
+                  "\"pixelsPerUnit\": 96 }\n");
+    }
+}
+
 void Chart() {
     // A small rising bar chart on paper, for showing raw textures.
     Texture2D t(256, 160);
@@ -295,6 +363,8 @@ int main(int argc, char** argv) {
     Chart();
     StockCharts();
     AppIcon();
+    Zzz();
+    SoundIcons();
     if (failures == 0) std::printf("oh_art: wrote the art into %s\n", outDir.c_str());
     return failures == 0 ? 0 : 1;
 }

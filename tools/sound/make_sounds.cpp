@@ -8,6 +8,16 @@
 //   thud.wav         a paper ball against a wall: a soft, low knock
 //   turn.wav         a strip of the stock chart turned over: a short paper swish
 //
+// and the first loop's cues, mixed quietly (peaks well below full scale) and shaped so that each
+// starts and ends in silence (a few milliseconds of fade at both ends, so none clicks):
+//
+//   button.wav       a soft tap for every button
+//   wake.wav         a worker woken: a bright upward blip
+//   doze.wav         a worker close to falling asleep: a slow rising wobble
+//   asleep.wav       a worker fast asleep, the level lost: a dull falling two-note
+//   won.wav          the level won: a bright four-note jingle
+//   whoosh.wav       the screen fading: a soft swell of air
+//
 // The noise comes from a fixed-seed generator, so every run writes the same bytes.
 #include <algorithm>
 #include <cmath>
@@ -56,6 +66,99 @@ void Normalize(Sound& s, double peak) {
 void FadeOut(Sound& s, double seconds) {
     std::size_t n = std::min(s.size(), std::size_t(seconds * kRate));
     for (std::size_t i = 0; i < n; ++i) s[s.size() - 1 - i] *= double(i) / double(n);
+}
+
+// Raised-cosine fades at both ends: the first and last samples are exactly 0, and the slope
+// stays gentle, so a cue never starts or ends on a step.
+void SoftEdges(Sound& s, double in, double out) {
+    std::size_t a = std::min(s.size(), std::size_t(in * kRate));
+    std::size_t b = std::min(s.size(), std::size_t(out * kRate));
+    for (std::size_t i = 0; i < a; ++i) s[i] *= 0.5 - 0.5 * std::cos(kPi * double(i) / double(a));
+    for (std::size_t i = 0; i < b; ++i)
+        s[s.size() - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * double(i) / double(b));
+}
+
+// A quiet cue: normalised to `peak` (well below full scale) with soft edges.
+Sound Cue(Sound s, double peak, double in = 0.004, double out = 0.02) {
+    SoftEdges(s, in, out);
+    Normalize(s, peak);
+    return s;
+}
+
+// A tone whose pitch glides from `from` to `to` Hz, with a few harmonics for warmth.
+void AddTone(Sound& s, double start, double seconds, double from, double to, double amplitude, double decay,
+             const std::vector<double>& harmonics = {1.0}) {
+    double phase = 0;
+    std::size_t first = std::size_t(start * kRate), n = std::size_t(seconds * kRate);
+    for (std::size_t i = 0; i < n && first + i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        double f = from + (to - from) * (t / seconds);
+        phase += 2 * kPi * f / kRate;
+        double v = 0;
+        for (std::size_t h = 0; h < harmonics.size(); ++h)
+            v += harmonics[h] * std::sin(phase * double(h + 1));
+        double envelope = std::exp(-t / decay) * std::min(1.0, t / 0.004);
+        double tail = std::min(1.0, double(n - i) / (0.01 * kRate));  // each note ends softly too
+        s[first + i] += amplitude * envelope * tail * v;
+    }
+}
+
+Sound Button() {
+    Sound s = Silence(0.07);
+    AddTone(s, 0, 0.07, 1500, 1300, 1.0, 0.012, {1.0, 0.25});
+    return Cue(s, 0.3, 0.0015, 0.015);
+}
+
+Sound Wake() {
+    Sound s = Silence(0.24);
+    AddTone(s, 0, 0.24, 440, 1040, 1.0, 0.09, {1.0, 0.35, 0.1});
+    return Cue(s, 0.42);
+}
+
+Sound Doze() {
+    Sound s = Silence(0.7);
+    double phase = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        double f = 260 + 220 * (t / 0.7) + 18 * std::sin(2 * kPi * 7 * t);  // rising, wobbling
+        phase += 2 * kPi * f / kRate;
+        double swell = std::sin(kPi * t / 0.7);
+        s[i] = swell * (std::sin(phase) + 0.3 * std::sin(2 * phase));
+    }
+    return Cue(s, 0.32, 0.02, 0.05);
+}
+
+Sound Asleep() {
+    Sound s = Silence(1.1);
+    AddTone(s, 0.0, 0.45, 392, 370, 1.0, 0.3, {1.0, 0.5, 0.2});
+    AddTone(s, 0.42, 0.68, 330, 262, 1.0, 0.35, {1.0, 0.5, 0.2});
+    return Cue(s, 0.42, 0.005, 0.12);
+}
+
+Sound Won() {
+    Sound s = Silence(1.05);
+    const double notes[] = {523.25, 659.25, 783.99, 1046.5};  // C5 E5 G5 C6
+    for (int k = 0; k < 4; ++k)
+        AddTone(s, 0.11 * k, 1.05 - 0.11 * k, notes[k], notes[k], k == 3 ? 1.0 : 0.8, k == 3 ? 0.35 : 0.16,
+                {1.0, 0.3, 0.12});
+    return Cue(s, 0.42, 0.003, 0.15);
+}
+
+Sound Whoosh() {
+    Sound s = Silence(0.6);
+    Noise noise(99);
+    // Noise through a resonator whose pitch sweeps up and back: air rushing past.
+    double y1 = 0, y2 = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        double f = 500 + 1300 * std::sin(kPi * t / 0.6);
+        double r = 0.985, w = 2 * kPi * f / kRate;
+        double y = noise.Next() * (1 - r) + 2 * r * std::cos(w) * y1 - r * r * y2;
+        y2 = y1;
+        y1 = y;
+        s[i] = y * std::pow(std::sin(kPi * t / 0.6), 2.0);
+    }
+    return Cue(s, 0.25, 0.02, 0.05);
 }
 
 Sound Click() {
@@ -214,9 +317,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_sounds: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
         return 1;
     }
-    const std::pair<const char*, Sound> sounds[] = {{"click.wav", Click()}, {"glass_break.wav", GlassBreak()},
-                                                    {"shot.wav", Shot()},   {"sling.wav", Sling()},
-                                                    {"thud.wav", Thud()},   {"turn.wav", Turn()}};
+    const std::pair<const char*, Sound> sounds[] = {
+        {"click.wav", Click()},   {"glass_break.wav", GlassBreak()}, {"shot.wav", Shot()},
+        {"sling.wav", Sling()},   {"thud.wav", Thud()},               {"turn.wav", Turn()},
+        {"button.wav", Button()}, {"wake.wav", Wake()},               {"doze.wav", Doze()},
+        {"asleep.wav", Asleep()}, {"won.wav", Won()},                 {"whoosh.wav", Whoosh()}};
     for (auto& [name, sound] : sounds) {
         std::filesystem::path path = folder / name;
         if (!WriteWav(path, sound)) {

@@ -228,7 +228,9 @@ TEST(AudioMixer, SumsScalesLoopsAndStops) {
     mixer.Play(loud, 1, true);
     mixer.Mix(out.data(), 2);
     EXPECT_EQ(out[0], 1.0f);
-    mixer.Stop(a);
+    mixer.Stop(a);  // fades out over the release instead of cutting off
+    std::vector<float> release(2 * Audio::kReleaseFrames);
+    mixer.Mix(release.data(), Audio::kReleaseFrames);
     mixer.Mix(out.data(), 2);
     EXPECT_NEAR(out[0], 0.8f, 1e-6f);
     mixer.Play(nullptr, 1, true);  // nothing to play is harmless
@@ -324,4 +326,47 @@ TEST(AudioSource, SceneFromContentPlaysItsClipOnAwake) {
         EXPECT_FALSE(gun->isPlaying());
     }
     Content::SetRoots(roots);
+}
+
+// The largest jump between two neighbouring frames of one channel: a click is a jump.
+float LargestStep(const std::vector<float>& stereo, float before = 0) {
+    float largest = 0, previous = before;
+    for (std::size_t i = 0; i < stereo.size(); i += 2) {
+        largest = std::max(largest, std::abs(stereo[i] - previous));
+        previous = stereo[i];
+    }
+    return largest;
+}
+
+TEST(AudioMixer, StoppingAndMutingGlideInsteadOfClicking) {
+    AudioMixer mixer;
+    auto loud = std::make_shared<const std::vector<float>>(2 * 4800, 0.5f);  // a held level
+    VoiceId voice = mixer.Play(loud, 1, true);
+    std::vector<float> out(2 * 64);
+    mixer.Mix(out.data(), 64);
+    EXPECT_EQ(out[2 * 63], 0.5f);
+
+    mixer.Stop(voice);
+    EXPECT_FALSE(mixer.IsPlaying(voice)) << "stopped at once for the caller";
+    std::vector<float> tail(2 * (Audio::kReleaseFrames + 8));
+    mixer.Mix(tail.data(), Audio::kReleaseFrames + 8);
+    EXPECT_LE(LargestStep(tail, 0.5f), 0.5f / Audio::kReleaseFrames + 1e-6f) << "a fade, not a cut";
+    EXPECT_EQ(tail[tail.size() - 2], 0.0f) << "silent after the release";
+
+    // Muting and unmuting: the whole mix glides to silence and back.
+    mixer.Play(loud, 1, true);
+    mixer.SetMasterGain(0);
+    EXPECT_FALSE(mixer.MasterSettled());
+    std::vector<float> muting(2 * (Audio::kReleaseFrames + 8));
+    mixer.Mix(muting.data(), Audio::kReleaseFrames + 8);
+    EXPECT_LE(LargestStep(muting, 0.5f), 0.5f / Audio::kReleaseFrames + 1e-6f);
+    EXPECT_EQ(muting[muting.size() - 2], 0.0f);
+    EXPECT_TRUE(mixer.MasterSettled());
+    mixer.SetMasterGain(1);
+    mixer.Mix(muting.data(), Audio::kReleaseFrames + 8);
+    EXPECT_LE(LargestStep(muting, 0.0f), 0.5f / Audio::kReleaseFrames + 1e-6f);
+    EXPECT_EQ(muting[muting.size() - 2], 0.5f);
+
+    // The stream position counts every frame mixed.
+    EXPECT_EQ(mixer.FramesMixed(), std::uint64_t(64 + 3 * (Audio::kReleaseFrames + 8)));
 }
