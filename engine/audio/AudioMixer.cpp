@@ -34,8 +34,9 @@ void AudioMixer::Stop(VoiceId voice) {
     if (Voice* v = Find(voice); v && !v->done && v->releaseLeft < 0) v->releaseLeft = Audio::kReleaseFrames;
 }
 
-void AudioMixer::SetMasterGain(float gain) {
+void AudioMixer::SetMasterGain(float gain, bool glide) {
     masterTarget_ = ClampVolume(gain);
+    if (!glide) master_ = masterTarget_;
 }
 
 void AudioMixer::SetVolume(VoiceId voice, float volume) {

@@ -40,8 +40,9 @@ class AudioMixer {
     // True until the voice is stopped or, without looping, has played its last frame.
     bool IsPlaying(VoiceId voice) const;
 
-    // The gain applied to the whole mix (0 mutes), reached over kReleaseFrames from where it is.
-    void SetMasterGain(float gain);
+    // The gain applied to the whole mix (0 mutes), reached over kReleaseFrames from where it is;
+    // at once with `glide` false (before anything has played, when a jump cannot be heard).
+    void SetMasterGain(float gain, bool glide = true);
     float MasterGain() const { return masterTarget_; }
     // True once the master gain has reached its target (a mute or a fade before closing is done).
     bool MasterSettled() const { return master_ == masterTarget_; }

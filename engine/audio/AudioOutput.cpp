@@ -77,7 +77,7 @@ bool AudioOutput::EnsureDevice() {
         subsystem_ = false;
         return false;
     }
-    mixer_.SetMasterGain(muted_ ? 0.0f : 1.0f);
+    mixer_.SetMasterGain(muted_ ? 0.0f : 1.0f, false);  // nothing has played yet
     SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
     return true;
 }
@@ -109,6 +109,12 @@ VoiceId AudioOutput::Play(AudioMixer::Samples samples, float volume, bool loop) 
 
 VoiceId AudioOutput::PlayOneShot(const AudioClip& clip, float volume) {
     return Play(clip.data(), volume, false);
+}
+
+std::uint64_t AudioOutput::FramesMixed() {
+    if (!device_) return 0;
+    Lock lock(device_);
+    return mixer_.FramesMixed();
 }
 
 void AudioOutput::SetMuted(bool muted) {

@@ -51,6 +51,8 @@ class AudioOutput {
 
     // Raised for every voice started on the device, with where in the stream it is heard.
     Event<const PlayedSound&> played;
+    // Frames the device has been given so far (0 without a device).
+    std::uint64_t FramesMixed();
 
     // Opens the device if that has not been tried yet; true when there is one.
     bool EnsureDevice();
