@@ -111,6 +111,25 @@ std::unique_ptr<CLI::App> MakeApp(Options& o, const std::string& program) {
                             v + "\"";
                  return std::string();
              });
+    AddValue(*app, "--safe-area", "X,Y,W,H",
+             "the screen's safe area in pixels from the top-left corner, as a notched phone has "
+             "(default: the whole screen)",
+             [&o](const std::string& v) {
+                 std::array<int, 4> r{};
+                 std::size_t at = 0;
+                 for (int i = 0; i < 4; ++i) {
+                     std::size_t comma = i < 3 ? v.find(',', at) : v.size();
+                     if (comma == std::string::npos ||
+                         !ParseNumber(v.substr(at, comma - at), r[std::size_t(i)]) || r[std::size_t(i)] < 0 ||
+                         (i >= 2 && r[std::size_t(i)] == 0))
+                         return "expects X,Y,WIDTH,HEIGHT in pixels (whole numbers, size above 0), such as "
+                                "0,141,1170,2391, got \"" +
+                                v + "\"";
+                     at = comma + 1;
+                 }
+                 o.safeArea = r;
+                 return std::string();
+             });
     AddValue(*app, "--script", "FILE", "play the scripted input in FILE", [&o](const std::string& v) {
         o.script = v;
         return v.empty() ? std::string("needs a script file") : std::string();
@@ -142,6 +161,11 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     } catch (const CLI::ParseError& e) {
         throw OptionsError(e.what());
     }
+    if (auto& r = o.safeArea; r && ((*r)[0] + (*r)[2] > o.width || (*r)[1] + (*r)[3] > o.height))
+        throw OptionsError("--safe-area: " + std::to_string((*r)[0]) + "," + std::to_string((*r)[1]) + "," +
+                           std::to_string((*r)[2]) + "," + std::to_string((*r)[3]) + " reaches beyond the " +
+                           std::to_string(o.width) + "x" + std::to_string(o.height) +
+                           " screen; expected a rectangle inside it");
     return o;
 }
 

@@ -2,6 +2,7 @@
 // which frame time), where the save data lives, and what to record (screenshot, frame costs).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -24,12 +25,15 @@ struct Options {
     bool quitAfterLevel = false;        // --quit-after-level
     std::string scene;                  // --scene: run only this scene instead of the core scene
     int width = 720, height = 1280;     // --size WxH
-    std::string script;                 // --script: scripted input
-    std::string screenshot;             // --screenshot: PNG of the last frame at exit
-    bool bench = false;                 // --bench
-    bool noAnalytics = false;           // --no-analytics: record and send nothing; delete the queue
-    bool help = false;                  // --help
-    std::string version;                // --version: the text to print
+    // --safe-area X,Y,W,H: the part of the screen free of notches, in window pixels from the
+    // top-left corner; unset: the whole screen (or what the platform says).
+    std::optional<std::array<int, 4>> safeArea;
+    std::string script;        // --script: scripted input
+    std::string screenshot;    // --screenshot: PNG of the last frame at exit
+    bool bench = false;        // --bench
+    bool noAnalytics = false;  // --no-analytics: record and send nothing; delete the queue
+    bool help = false;         // --help
+    std::string version;       // --version: the text to print
 };
 
 // Flags take their value as the next argument or after '=' ("--frames 5", "--frames=5"). Unknown

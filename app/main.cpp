@@ -83,6 +83,12 @@ int Run(const Options& options) {
         !options.headless || !options.screenshot.empty() || (script && script->TakesScreenshots());
     backendOptions.width = options.width;
     backendOptions.height = options.height;
+    if (const auto& r = options.safeArea) {
+        backendOptions.safeLeft = (*r)[0];
+        backendOptions.safeTop = (*r)[1];
+        backendOptions.safeRight = options.width - (*r)[0] - (*r)[2];
+        backendOptions.safeBottom = options.height - (*r)[1] - (*r)[3];
+    }
     backendOptions.icon = LoadIcon();
     std::unique_ptr<Engine::Backend> backend;
     try {

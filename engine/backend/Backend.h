@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
+
 namespace Engine {
 
 struct Image {
@@ -23,7 +25,13 @@ struct BackendOptions {
     bool vsync = true;
     std::string title = "Office Hours";
     Image icon;  // the window's icon; none when empty
+    // Screen edges kept free of content (a notch, rounded corners), in pixels; kept as the window
+    // is resized. All 0: the whole screen is safe.
+    int safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
 };
+
+// The safe area the options leave on a screen of the given size (origin bottom-left).
+Rect SafeAreaFor(const BackendOptions& options, int width, int height);
 
 class Backend {
   public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/reflect/TypeRegistry.h"
 
@@ -19,7 +20,29 @@ void Canvas::Describe(Fields<Canvas>& f) {
     f("sortingOrder", &Canvas::sortingOrder);
 }
 
+namespace {
+struct ScaleFloorSetting {
+    float floor = 0;
+};
+}  // namespace
+
+void Canvas::SetScaleFloor(float floor) {
+    Runtime::Current().Service<ScaleFloorSetting>().floor =
+        std::isfinite(floor) ? std::max(0.0f, floor) : 0.0f;
+}
+
+float Canvas::ScaleFloor() {
+    Runtime* runtime = Runtime::TryCurrent();
+    ScaleFloorSetting* setting = runtime ? runtime->TryService<ScaleFloorSetting>() : nullptr;
+    return setting ? setting->floor : 0.0f;
+}
+
 float Canvas::scaleFactor() const {
+    if (scaleMode == CanvasScaleMode::ConstantPixelSize) return 1;
+    return std::max(ScaleFloor(), FittedScale());
+}
+
+float Canvas::FittedScale() const {
     float w = float(Screen::width()), h = float(Screen::height());
     float rw = std::max(1.0f, referenceResolution.x), rh = std::max(1.0f, referenceResolution.y);
     switch (scaleMode) {

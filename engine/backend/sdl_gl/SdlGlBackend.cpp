@@ -124,7 +124,7 @@ void SdlGlBackend::UpdateScreen() {
         SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
         dpi = ddpi;
     Screen::Set(pixelWidth_, pixelHeight_, dpi);
-    Screen::SetSafeArea({});
+    Screen::SetSafeArea(SafeAreaFor(options_, pixelWidth_, pixelHeight_));
 }
 
 int SdlGlBackend::PointerIdForFinger(long long fingerId, bool allocate) {
