@@ -110,6 +110,10 @@ case "${1:-}" in
 --stage -1|--stage
 --dt 0|--dt
 --size 10|--size
+--safe-area 0,141,720|--safe-area
+--safe-area 0,141,720,0|--safe-area
+--safe-area 0,141,720,1280|--safe-area
+--safe-area a,b,c,d|--safe-area
 --headless=yes|headless
 --headless --headless|--headless
 --release --development|--release
@@ -118,7 +122,7 @@ CASES
     # --help lists every flag the runner takes; --version names the program.
     run 0 "$OH_BIN" --help
     for flag in --data-dir --development --release --headless --frames --dt --stage --quit-after-level \
-                --scene --size --script --screenshot --bench --help --version; do
+                --scene --size --safe-area --script --screenshot --bench --help --version; do
       grep -q -- "$flag" "$WORK/out" || fail "--help does not list $flag"
     done
     run 0 "$OH_BIN" --version
