@@ -68,7 +68,17 @@ void GameObject::SetActive(bool active) {
 }
 
 std::string GameObject::Path() const {
-    return parent_ ? parent_->Path() + "/" + name_ : name_;
+    // A loop, not a call per level: the depth of a tree is not this function's to bound.
+    std::size_t length = 0;
+    for (const GameObject* o = this; o; o = o->parent_) length += o->name_.size() + 1;
+    std::string path(length - 1, '/');
+    std::size_t end = path.size();
+    for (const GameObject* o = this; o; o = o->parent_) {
+        end -= o->name_.size();
+        path.replace(end, o->name_.size(), o->name_);
+        if (end > 0) --end;
+    }
+    return path;
 }
 
 GameObject* GameObject::Find(std::string_view relativePath) const {

@@ -1,5 +1,6 @@
 #include "engine/reflect/Content.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,9 @@ struct Cache {
     std::map<std::string, std::shared_ptr<Asset>> assets;
     std::map<std::string, GameObject*> templates;
 };
+
+// Far deeper than any authored scene; deep enough nesting is a stack overflow waiting.
+constexpr int kMaxObjectDepth = 128;
 
 const std::vector<std::string> kObjectKeys = {"name",       "tag",      "active",   "transform", "rect",
                                               "components", "children", "template", "set"};
@@ -175,6 +179,17 @@ namespace {
 GameObject* BuildTemplateInstance(Scene& scene, GameObject* parent, const Json& obj, ReadContext& ctx) {
     std::string templatePath;
     ReadMember(obj, "template", templatePath, ctx);
+    // Errors about the reference belong to the instance, not to whatever was read before it.
+    std::string instanceName = templatePath.substr(templatePath.rfind('/') + 1);
+    if (obj.contains("name") && obj["name"].is_string()) instanceName = obj["name"].get<std::string>();
+    ctx.SetObjectPath(parent ? parent->Path() + "/" + instanceName : instanceName);
+    if (std::find(ctx.templateChain.begin(), ctx.templateChain.end(), templatePath) !=
+        ctx.templateChain.end()) {
+        std::string chain;
+        for (const std::string& t : ctx.templateChain) chain += t + " -> ";
+        auto scope = ctx.EnterField("template");
+        ctx.Fail("template cycle: " + chain + templatePath);
+    }
     std::string file = Resolve(templatePath + ".json");
     if (file.empty()) {
         auto scope = ctx.EnterField("template");
@@ -182,6 +197,9 @@ GameObject* BuildTemplateInstance(Scene& scene, GameObject* parent, const Json& 
     }
     Json doc = ReadJsonFile(file);
     ReadContext tctx(file, true);
+    tctx.objectDepth = ctx.objectDepth;
+    tctx.templateChain = ctx.templateChain;
+    tctx.templateChain.push_back(templatePath);
     if (!doc.is_object() || !doc.contains("object") || !doc["object"].is_object())
         tctx.Fail("expected a template {\"object\": {...}}");
     const Json& tobj = doc["object"];
@@ -267,6 +285,10 @@ GameObject* BuildObject(Scene& scene, GameObject* parent, const Json& obj, ReadC
     ReadMember(obj, "name", name, ctx);
     std::string path = parent ? parent->Path() + "/" + name : name;
     ctx.SetObjectPath(path);
+    // Every level below is a call here and in the engine's walks over the tree: content may not
+    // decide how deep those go.
+    if (ctx.objectDepth >= kMaxObjectDepth)
+        ctx.Fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
     CheckKeys(obj, kObjectKeys, ctx, "object");
     if (obj.contains("set")) {
         auto scope = ctx.EnterField("set");
@@ -321,7 +343,9 @@ GameObject* BuildObject(Scene& scene, GameObject* parent, const Json& obj, ReadC
             auto scope = ctx.EnterField("children");
             ctx.Fail(std::string("expected an array, found ") + JsonKind(children));
         }
+        ++ctx.objectDepth;
         for (const Json& child : children) BuildObject(scene, object, child, ctx);
+        --ctx.objectDepth;
         ctx.SetObjectPath(path);
     }
     return object;
@@ -353,6 +377,7 @@ GameObject* LoadTemplate(const std::string& contentPath) {
                                    "template \"" + contentPath + "\" not found in the content folders");
     Json doc = ReadJsonFile(file);
     ReadContext ctx(file, true);
+    ctx.templateChain.push_back(contentPath);
     if (!doc.is_object() || !doc.contains("object")) ctx.Fail("expected a template {\"object\": {...}}");
     CheckKeys(doc, {"object"}, ctx, "template");
     std::vector<GameObject*> roots;

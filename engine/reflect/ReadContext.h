@@ -69,6 +69,12 @@ class ReadContext {
     void Defer(std::function<void(ReadContext&)> resolve);
     void RunDeferred();
 
+    // How deep the object being read sits, counting through template instances, and the templates
+    // being instantiated around it, outermost first: content may nest only so far, and never a
+    // template inside itself.
+    int objectDepth = 0;
+    std::vector<std::string> templateChain;
+
     // Resolvers installed by the loader. Absent resolvers make references an error.
     std::function<GameObject*(const std::string& path)> findObject;
     std::function<GameObject*(const std::string& templatePath)> loadTemplate;

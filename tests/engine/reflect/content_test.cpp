@@ -172,6 +172,66 @@ TEST_P(BadContent, ErrorNamesFileObjectAndField) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(ContentFixture, TemplateCyclesAreContentErrorsNamingTheChain) {
+    struct Case {
+        const char* scene;
+        const char* file;        // where the cycle closes
+        const char* objectPath;  // the instance that would close it
+        const char* chain;
+    };
+    const Case cases[] = {
+        {R"({"objects":[{"name":"A","children":[{"template":"templates/cycle_self","name":"S"}]}]})",
+         "templates/cycle_self.json", "A/Self/Again", "templates/cycle_self -> templates/cycle_self"},
+        {R"({"objects":[{"template":"templates/cycle_a","name":"Start"}]})", "templates/cycle_b.json",
+         "A/Holder/B/A again", "templates/cycle_a -> templates/cycle_b -> templates/cycle_a"},
+    };
+    for (const Case& c : cases) {
+        std::string dir = std::string(OH_SOURCE_DIR) + "/build/test-content-cycle";
+        std::filesystem::create_directories(dir + "/scenes");
+        std::ofstream(dir + "/scenes/Cycle.json") << c.scene;
+        Content::SetRoots({dir, std::string(OH_SOURCE_DIR) + "/tests/content"});
+        SceneManager::LoadScene("Cycle");
+        try {
+            rt.Tick(0.01f);
+            ADD_FAILURE() << "loading should fail: " << c.scene;
+        } catch (const ContentError& e) {
+            EXPECT_NE(e.File().find(c.file), std::string::npos) << e.what();
+            EXPECT_EQ(e.ObjectPath(), c.objectPath) << e.what();
+            EXPECT_EQ(e.Field(), "template") << e.what();
+            EXPECT_NE(e.Problem().find(std::string("template cycle: ") + c.chain), std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(rt.Scenes().empty());
+        std::filesystem::remove_all(dir);
+    }
+    // Loaded on its own (a field referring to it), the same.
+    EXPECT_THROW(Content::LoadTemplate("templates/cycle_self"), ContentError);
+}
+
+TEST_F(ContentFixture, ObjectsNestedBeyondAnyRealSceneAreAContentErrorNotACrash) {
+    // 20,000 levels of children: far more than any scene, and more than a stack holds when each level
+    // is a call.
+    std::string json = R"({"objects":[)";
+    const int depth = 20000;
+    for (int i = 0; i < depth; ++i) json += R"({"name":"N","children":[)";
+    for (int i = 0; i < depth; ++i) json += "]}";
+    json += "]}";
+    std::string dir = std::string(OH_SOURCE_DIR) + "/build/test-content-deep";
+    std::filesystem::create_directories(dir + "/scenes");
+    std::ofstream(dir + "/scenes/Deep.json") << json;
+    Content::SetRoots({dir, std::string(OH_SOURCE_DIR) + "/tests/content"});
+    SceneManager::LoadScene("Deep");
+    try {
+        rt.Tick(0.01f);
+        FAIL() << "loading should fail";
+    } catch (const ContentError& e) {
+        EXPECT_NE(e.File().find("scenes/Deep.json"), std::string::npos) << e.what();
+        EXPECT_NE(e.Problem().find("nested deeper than"), std::string::npos) << e.what();
+        EXPECT_LT(e.ObjectPath().size(), 2000u) << "the path is cut short";
+    }
+    std::filesystem::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadContent,
     ::testing::Values(
@@ -209,7 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
             "setvalue",
             R"({"objects":[{"template":"templates/fixture_dot","name":"T","set":[{"component":"FixtureComponent","field":"count","value":"x"}]}]})",
             "T", "set[0].count", "expected an integer"},
-        BadCase{"notemplate", R"({"objects":[{"template":"templates/none","name":"T"}]})", "", "template",
+        BadCase{"notemplate", R"({"objects":[{"template":"templates/none","name":"T"}]})", "T", "template",
                 "not found"},
+        BadCase{
+            "nestednotemplate",
+            R"({"objects":[{"name":"A","children":[{"name":"B"},{"template":"templates/none","name":"T"}]}]})",
+            "A/T", "template", "not found"},
+
         BadCase{"json", R"({"objects":[{"name":"A",}]})", "", "", "malformed JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
