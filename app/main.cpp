@@ -16,6 +16,7 @@
 
 #include "app/FrameStats.h"
 #include "app/LevelEndWatch.h"
+#include "app/Modules.h"
 #include "app/Options.h"
 #include "app/Script.h"
 #include "engine/analytics/Collector.h"
@@ -99,6 +100,7 @@ int Run(const Options& options) {
                    e.what()};
     }
 
+    RegisterGameModules();
     Engine::Runtime runtime;
     Engine::Content::Install(runtime);
     LevelEndWatch levelEnd(runtime);

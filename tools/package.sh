@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the installable game: out/packages/office-hours_VERSION_ARCH.deb and a .tar.gz of the same
-# tree (bin/, lib/office-hours/, share/office-hours/content/, desktop entry and icon).
+# tree (bin/, share/office-hours/content/, desktop entry and icon).
 #
 #   tools/package.sh              then: sudo apt-get install ./out/packages/office-hours_*.deb
 set -euo pipefail

@@ -8,8 +8,6 @@
 
 namespace Engine {
 
-OH_REGISTER_COMPONENT(Animation);
-
 namespace {
 void EvaluateAnimation(Component& c, float dt) {
     static_cast<Animation&>(c).Evaluate(dt);

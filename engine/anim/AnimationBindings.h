@@ -8,18 +8,15 @@
 // (channels x, y); "GameObject" active (an on/off value); "MeshRenderer" material.<name> (a colour,
 // channels r, g, b, a, or a float) and enabled.
 //
-// Another module registers its properties once, when its library loads, e.g. in Image.cpp:
+// Another module registers its properties from its registration function, e.g.:
 //
 //   using Engine::AnimationBindings;
-//   [[maybe_unused]] static const bool imageAnimates = [] {
-//       AnimationBindings::RegisterColor<Image>(
-//           "Image", "color", [](Image& i) { return i.color; },
-//           [](Image& i, const Engine::Color& c) { i.color = c; });
-//       AnimationBindings::RegisterFloat<Image>(
-//           "Image", "fillAmount", [](Image& i) { return i.fillAmount; },
-//           [](Image& i, float v) { i.fillAmount = v; });
-//       return true;
-//   }();
+//   AnimationBindings::RegisterColor<Image>(
+//       "Image", "color", [](Image& i) { return i.color; },
+//       [](Image& i, const Engine::Color& c) { i.color = c; });
+//   AnimationBindings::RegisterFloat<Image>(
+//       "Image", "fillAmount", [](Image& i) { return i.fillAmount; },
+//       [](Image& i, float v) { i.fillAmount = v; });
 //
 // Curves then animate "color.r" ... "color.a" and "fillAmount". A family of named properties
 // (a material's "_Color0", "_Level") registers under a prefix: RegisterNamedColor with prefix
@@ -165,5 +162,9 @@ class AnimationBindings {
         return b;
     }
 };
+
+// The bindings of this module's own list above; RegisterAnimModule calls them.
+void RegisterCoreAnimationBindings();
+void RegisterRenderAnimationBindings();
 
 }  // namespace Engine

@@ -9,8 +9,6 @@
 
 namespace Engine {
 
-OH_REGISTER_ASSET(AnimationClip);
-
 namespace {
 
 std::string JoinNames(const std::vector<std::string>& names) {

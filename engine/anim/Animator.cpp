@@ -11,8 +11,6 @@
 
 namespace Engine {
 
-OH_REGISTER_COMPONENT(Animator);
-
 namespace {
 
 using Type = AnimatorControllerParameterType;

@@ -6,8 +6,6 @@
 
 namespace Engine {
 
-OH_REGISTER_ASSET(AnimatorController);
-
 const char* ParameterTypeName(AnimatorControllerParameterType type) {
     switch (type) {
         case AnimatorControllerParameterType::Float:

@@ -4,9 +4,8 @@
 #include "engine/core/Transform.h"
 
 namespace Engine {
-namespace {
 
-[[maybe_unused]] const bool registered = [] {
+void RegisterCoreAnimationBindings() {
     using B = AnimationBindings;
     B::RegisterVector3<Transform>(
         "Transform", "localPosition", [](Transform& t) { return t.localPosition; },
@@ -47,8 +46,6 @@ namespace {
     B::RegisterBool<GameObject>(
         "GameObject", "active", [](GameObject& o) { return o.activeSelf(); },
         [](GameObject& o, bool active) { o.SetActive(active); });
-    return true;
-}();
+}
 
-}  // namespace
 }  // namespace Engine

@@ -6,9 +6,8 @@
 #include "engine/render/MeshRenderer.h"
 
 namespace Engine {
-namespace {
 
-[[maybe_unused]] const bool registered = [] {
+void RegisterRenderAnimationBindings() {
     using B = AnimationBindings;
     B::RegisterNamedColor<MeshRenderer>(
         "MeshRenderer", "material",
@@ -21,8 +20,6 @@ namespace {
     B::RegisterBool<MeshRenderer>(
         "MeshRenderer", "enabled", [](MeshRenderer& r) { return r.enabled(); },
         [](MeshRenderer& r, bool on) { r.SetEnabled(on); });
-    return true;
-}();
+}
 
-}  // namespace
 }  // namespace Engine

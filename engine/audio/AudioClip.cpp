@@ -11,15 +11,6 @@ namespace Engine {
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    auto load = [](const std::string& filePath) -> std::shared_ptr<Asset> {
-        return AudioClip::LoadWav(filePath);
-    };
-    Content::RegisterFileLoader(".wav", load);
-    Content::RegisterFileLoader(".WAV", load);
-    return true;
-}();
-
 [[noreturn]] void Fail(const std::string& filePath, const std::string& problem) {
     throw ContentError(filePath, "", "", problem);
 }
@@ -42,8 +33,8 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& filePath) {
     std::unique_ptr<Uint8, void (*)(Uint8*)> owned(buffer, SDL_FreeWAV);
 
     SDL_AudioCVT convert;
-    if (SDL_BuildAudioCVT(&convert, source.format, source.channels, source.freq, AUDIO_F32SYS, Audio::kChannels,
-                          Audio::kSampleRate) < 0)
+    if (SDL_BuildAudioCVT(&convert, source.format, source.channels, source.freq, AUDIO_F32SYS,
+                          Audio::kChannels, Audio::kSampleRate) < 0)
         Fail(filePath, std::string("its sample format cannot be converted (") + SDL_GetError() + ")");
     std::vector<Uint8> bytes(std::size_t(length) * std::size_t(convert.len_mult));
     if (length > 0) std::memcpy(bytes.data(), buffer, length);
@@ -70,6 +61,14 @@ std::size_t AudioClip::samples() const {
 
 float AudioClip::length() const {
     return float(samples()) / float(Audio::kSampleRate);
+}
+
+void RegisterWavLoader() {
+    auto load = [](const std::string& filePath) -> std::shared_ptr<Asset> {
+        return AudioClip::LoadWav(filePath);
+    };
+    Content::RegisterFileLoader(".wav", load);
+    Content::RegisterFileLoader(".WAV", load);
 }
 
 }  // namespace Engine

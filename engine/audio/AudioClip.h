@@ -33,4 +33,7 @@ class AudioClip : public Asset {
     AudioMixer::Samples data_ = std::make_shared<const std::vector<float>>();
 };
 
+// Makes content paths ending in ".wav" load as clips (RegisterAudioModule calls it).
+void RegisterWavLoader();
+
 }  // namespace Engine

@@ -8,8 +8,6 @@
 
 namespace Engine {
 
-OH_REGISTER_COMPONENT(AudioSource);
-
 void AudioSource::Play() {
     Stop();
     if (!clip) return;

@@ -196,6 +196,4 @@ void LineRenderer::UpdateMesh(const Camera* camera) {
     mesh_->MarkChanged();
 }
 
-OH_REGISTER_COMPONENT(LineRenderer);
-
 }  // namespace Engine

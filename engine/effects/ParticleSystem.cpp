@@ -276,6 +276,4 @@ void ParticleSystem::UpdateMesh(const Camera* camera) {
     mesh_->MarkChanged();
 }
 
-OH_REGISTER_COMPONENT(ParticleSystem);
-
 }  // namespace Engine

@@ -127,8 +127,6 @@ std::map<std::type_index, std::function<GlassHit(const std::any&)>>& HitReaders(
 
 }  // namespace
 
-OH_REGISTER_COMPONENT(ShatterableGlass);
-
 std::vector<std::vector<Vector2>> ShatterableGlass::CutPane(Vector2 size, Vector2 hit, int rays, int rings,
                                                             std::uint32_t seed) {
     std::vector<std::vector<Vector2>> pieces;

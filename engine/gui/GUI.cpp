@@ -23,15 +23,14 @@ struct FrameCalls {
     }
 };
 
-[[maybe_unused]] const bool registered = [] {
+}  // namespace
+
+void RegisterOverlayPass() {
     GraphicsDevice::AddOverlayPass(kOverlayOrder,
                                    [](Runtime& runtime, int width, int height, DrawList2D& out) {
                                        BuildOverlay(runtime, width, height, out);
                                    });
-    return true;
-}();
-
-}  // namespace
+}
 
 void DrawTexture(Rect screenRect, const Texture2D& texture, Color tint) {
     Runtime* runtime = Runtime::TryCurrent();

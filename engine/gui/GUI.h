@@ -48,6 +48,8 @@ Rect ToBottomLeft(const Rect& topLeft, float screenHeight);
 // Adds the frame's pictures to `out` for a screen of the given size (bottom-left origin). The
 // overlay pass calls this; tests may too.
 void BuildOverlay(Runtime& runtime, int width, int height, DrawList2D& out);
+// Adds the overlay pass to the renderer, once (RegisterGuiModule calls it).
+void RegisterOverlayPass();
 
 }  // namespace GUI
 }  // namespace Engine

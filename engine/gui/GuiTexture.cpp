@@ -15,6 +15,4 @@ void GuiTexture::OnGUI() {
     if (texture) GUI::DrawTexture(ScreenRect(), *texture, tint);
 }
 
-OH_REGISTER_COMPONENT(GuiTexture);
-
 }  // namespace Engine

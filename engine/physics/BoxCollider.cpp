@@ -4,8 +4,6 @@
 
 namespace Engine {
 
-OH_REGISTER_COMPONENT(BoxCollider);
-
 ColliderShape BoxCollider::shape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Box;

@@ -4,8 +4,6 @@
 
 namespace Engine {
 
-OH_REGISTER_COMPONENT(CapsuleCollider);
-
 ColliderShape CapsuleCollider::shape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Capsule;

@@ -9,8 +9,6 @@
 
 namespace Engine {
 
-OH_REGISTER_COMPONENT(CharacterController);
-
 namespace {
 
 constexpr Vector3 kUp{0, 1, 0};

@@ -6,10 +6,6 @@
 
 namespace Engine {
 
-// until the app's module list calls it
-[[maybe_unused]] static const bool kRegistered =
-    TypeRegistry::RegisterComponent<MeshCollider>("MeshCollider");
-
 ColliderShape MeshCollider::shape() const {
     ColliderShape s;
     s.kind = convex ? ColliderShape::Kind::Convex : ColliderShape::Kind::Mesh;

@@ -7,8 +7,6 @@
 
 namespace Engine {
 
-OH_REGISTER_COMPONENT(Rigidbody);
-
 Rigidbody::~Rigidbody() {
     if (world_) world_->Remove(*this);
 }

@@ -4,8 +4,6 @@
 
 namespace Engine {
 
-OH_REGISTER_COMPONENT(SphereCollider);
-
 ColliderShape SphereCollider::shape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Sphere;

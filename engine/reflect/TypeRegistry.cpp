@@ -20,7 +20,12 @@ const TypeInfo* TypeRegistry::Find(std::type_index type) const {
 }
 
 void TypeRegistry::Add(TypeInfo info) {
-    if (byName_.count(info.name)) throw std::logic_error("type registered twice: " + info.name);
+    if (auto it = byName_.find(info.name); it != byName_.end()) {
+        if (it->second.type == info.type) return;
+        throw std::logic_error("type name registered twice for different types: " + info.name);
+    }
+    if (auto it = byType_.find(info.type); it != byType_.end())
+        throw std::logic_error("type registered under two names: " + it->second + " and " + info.name);
     byType_.emplace(info.type, info.name);
     std::string name = info.name;
     byName_.emplace(std::move(name), std::move(info));

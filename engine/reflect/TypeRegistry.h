@@ -1,9 +1,14 @@
 // The registry of component and data-asset types by name, with their authored fields.
 //
-//   OH_REGISTER_COMPONENT(WalletView);   // in WalletView.cpp
-//   OH_REGISTER_ASSET(Currency);         // in Currency.cpp
+// Each module registers its types in its one registration function (e.g. RegisterUiModule() in
+// engine/ui/UiModule.cpp), which the app calls from its module list and tests call for the
+// modules they use:
 //
-// Registration runs when the module's shared library is loaded.
+//   Engine::TypeRegistry::RegisterComponent<WalletView>("WalletView");
+//   Engine::TypeRegistry::RegisterAsset<Currency>("Currency");
+//
+// Registering a type again under the same name does nothing, so registration functions may run
+// more than once; another type under a taken name, or one type under two names, is an error.
 #pragma once
 
 #include <functional>
@@ -40,6 +45,8 @@ class TypeRegistry {
 
     template <class T>
     static bool RegisterComponent(const char* name) {
+        if (const TypeInfo* known = Get().Find(std::type_index(typeid(T))); known && known->name == name)
+            return true;
         TypeInfo info;
         info.name = name;
         info.type = typeid(T);
@@ -50,6 +57,8 @@ class TypeRegistry {
     }
     template <class T>
     static bool RegisterAsset(const char* name) {
+        if (const TypeInfo* known = Get().Find(std::type_index(typeid(T))); known && known->name == name)
+            return true;
         TypeInfo info;
         info.name = name;
         info.type = typeid(T);
@@ -65,8 +74,3 @@ class TypeRegistry {
 };
 
 }  // namespace Engine
-
-#define OH_REGISTER_COMPONENT(T) \
-    [[maybe_unused]] static const bool oh_registered_##T = ::Engine::TypeRegistry::RegisterComponent<T>(#T)
-#define OH_REGISTER_ASSET(T) \
-    [[maybe_unused]] static const bool oh_registered_##T = ::Engine::TypeRegistry::RegisterAsset<T>(#T)

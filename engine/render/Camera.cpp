@@ -116,6 +116,4 @@ Ray Camera::ScreenPointToRay(Vector2 screenPosition) const {
     return {nearPoint, glm::normalize(farPoint - nearPoint)};
 }
 
-OH_REGISTER_COMPONENT(Camera);
-
 }  // namespace Engine

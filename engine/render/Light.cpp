@@ -27,6 +27,4 @@ Vector3 Light::DefaultDirection() {
     return glm::normalize(Vector3(0.45f, -0.8f, -0.4f));
 }
 
-OH_REGISTER_COMPONENT(Light);
-
 }  // namespace Engine

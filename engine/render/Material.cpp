@@ -76,6 +76,4 @@ std::shared_ptr<Material> Material::Clone() const {
     return m;
 }
 
-OH_REGISTER_ASSET(Material);
-
 }  // namespace Engine

@@ -27,6 +27,4 @@ std::shared_ptr<const Mesh> MeshRenderer::mesh() const {
     return mesh_ ? mesh_ : Mesh::Primitive(primitive);
 }
 
-OH_REGISTER_COMPONENT(MeshRenderer);
-
 }  // namespace Engine

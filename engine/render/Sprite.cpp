@@ -52,6 +52,4 @@ Rect Sprite::UvRect() const {
     return {r.x / w, r.y / h, r.width / w, r.height / h};
 }
 
-OH_REGISTER_ASSET(Sprite);
-
 }  // namespace Engine

@@ -109,9 +109,8 @@ bool SavePng(const Image& image, const std::string& filePath) {
                           image.width * 4) != 0;
 }
 
-namespace {
 // PNG files become texture assets; a broken file is a content error naming it.
-const bool registered = [] {
+void RegisterPngLoader() {
     Content::RegisterFileLoader(".png", [](const std::string& file) -> std::shared_ptr<Asset> {
         try {
             return Texture2D::LoadFromFile(file);
@@ -119,8 +118,6 @@ const bool registered = [] {
             throw ContentError(file, "", "", e.what());
         }
     });
-    return true;
-}();
-}  // namespace
+}
 
 }  // namespace Engine

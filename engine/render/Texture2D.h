@@ -66,4 +66,7 @@ class Texture2D : public Asset {
     unsigned version_ = 1;
 };
 
+// Makes content paths ending in ".png" load as textures (RegisterRenderModule calls it).
+void RegisterPngLoader();
+
 }  // namespace Engine

@@ -87,6 +87,4 @@ Event<>& Button::AnyClick() {
     return Runtime::Current().Service<AnyClickEvent>().event;
 }
 
-OH_REGISTER_COMPONENT(Button);
-
 }  // namespace Engine::UI

@@ -64,6 +64,4 @@ Vector2 Canvas::size() const {
     return {Screen::width() / s, Screen::height() / s};
 }
 
-OH_REGISTER_COMPONENT(Canvas);
-
 }  // namespace Engine

@@ -26,12 +26,4 @@ void HorizontalLayoutGroup::Arrange() {
     }
 }
 
-void RegisterHorizontalLayoutGroup() {
-    if (!TypeRegistry::Get().Find("HorizontalLayoutGroup"))
-        TypeRegistry::RegisterComponent<HorizontalLayoutGroup>("HorizontalLayoutGroup");
-}
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool horizontalLayoutGroupRegistered = (RegisterHorizontalLayoutGroup(), true);
-
 }  // namespace Engine::UI

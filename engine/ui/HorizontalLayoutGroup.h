@@ -22,7 +22,4 @@ class HorizontalLayoutGroup : public Component {
     void LateUpdate() override { Arrange(); }
 };
 
-// Registers the layout component. Safe to call more than once.
-void RegisterHorizontalLayoutGroup();
-
 }  // namespace Engine::UI

@@ -114,6 +114,4 @@ void Image::Populate(const Rect& r, const UiDrawContext& ctx) {
     for (const Quad& q : quads) ctx.AddRect(q.rect, q.uv, c, tex);
 }
 
-OH_REGISTER_COMPONENT(Image);
-
 }  // namespace Engine::UI

@@ -14,6 +14,4 @@ void RawImage::Populate(const Rect& r, const UiDrawContext& ctx) {
     ctx.AddRect(r, uvRect, drawColor(), texture.get());
 }
 
-OH_REGISTER_COMPONENT(RawImage);
-
 }  // namespace Engine::UI

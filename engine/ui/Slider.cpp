@@ -113,6 +113,4 @@ void Slider::OnDrag(PointerEventData& e) {
     if (interactable) SetFromPointer(e.position);
 }
 
-OH_REGISTER_COMPONENT(Slider);
-
 }  // namespace Engine::UI

@@ -64,6 +64,4 @@ std::shared_ptr<SpriteSheet> SpriteSheet::Default() {
     return d.sheet;
 }
 
-OH_REGISTER_ASSET(SpriteSheet);
-
 }  // namespace Engine::UI

@@ -53,6 +53,4 @@ void Text::Populate(const Rect& localRect, const UiDrawContext& ctx) {
     for (const LaidGlyph& g : layout.glyphs) ctx.AddRect(g.rect, g.uv, g.color, g.texture);
 }
 
-OH_REGISTER_COMPONENT(Text);
-
 }  // namespace Engine::UI

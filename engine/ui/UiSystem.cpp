@@ -53,17 +53,16 @@ bool Hit(const UiFrame& f, Vector2 screen) {
     return f.rect.Contains(local);
 }
 
-const bool registered = [] {
+}  // namespace
+
+void UiSystem::RegisterPasses() {
     GraphicsDevice::AddOverlayPass(100,
                                    [](Runtime&, int, int, DrawList2D& out) { UiSystem::BuildDrawList(out); });
     EventSystem::AddRaycaster(
         [](Vector2 position, std::vector<RaycastResult>& out) { UiSystem::Raycast(position, out); });
     EventSystem::AddScreenRectProvider(
         [](const GameObject& o) { return RectTransformUtility::ScreenRect(o); });
-    return true;
-}();
-
-}  // namespace
+}
 
 void UiSystem::BuildDrawList(DrawList2D& out) {
     ForEachGraphic([&](Graphic& g, const UiFrame& f) {

@@ -1,7 +1,7 @@
 // The user interface as a whole: every root canvas walked in draw order. The same walk builds
 // the frame's 2-D triangles and answers pointer ray casts, so what is hit is what is seen.
-// The module registers itself with the renderer (an overlay pass), with the pointer event system
-// (a raycaster) and with the screen-rectangle lookup when its library loads.
+// RegisterPasses plugs the module into the renderer (an overlay pass), the pointer event system
+// (a raycaster) and the screen-rectangle lookup; RegisterUiModule calls it once.
 #pragma once
 
 #include <vector>
@@ -19,6 +19,7 @@ constexpr float kSortOrderBase = 1.0e6f;
 
 // Appends the frame's UI (every root canvas, back to front) for the current screen.
 void BuildDrawList(DrawList2D& out);
+void RegisterPasses();
 // Every widget under the screen point that catches pointer input, in draw order; later entries
 // are in front and have larger sort orders.
 void Raycast(Vector2 screenPosition, std::vector<RaycastResult>& out);

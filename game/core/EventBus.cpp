@@ -4,8 +4,6 @@
 #include "engine/core/Runtime.h"
 #include "engine/reflect/TypeRegistry.h"
 
-OH_REGISTER_COMPONENT(EventBus);
-
 Engine::Ref<EventBus> EventBus::instance;
 
 EventBus::EventBus() : eventBus(std::make_unique<Orv::EventBus::EventBus>()) {}

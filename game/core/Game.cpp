@@ -2,8 +2,6 @@
 
 #include "engine/reflect/TypeRegistry.h"
 
-OH_REGISTER_COMPONENT(Game);
-
 void Game::Describe(Engine::Fields<Game>& f) {
     f("winTexts", &Game::winTexts)("loseTexts", &Game::loseTexts);
 }

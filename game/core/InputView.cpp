@@ -2,8 +2,6 @@
 
 #include "engine/reflect/TypeRegistry.h"
 
-OH_REGISTER_COMPONENT(InputView);
-
 bool InputView::GetIsPointerHovering() const {
     auto hits = Engine::EventSystem::RaycastAll(Engine::EventSystem::PrimaryPointerPosition());
     return !hits.empty() && hits.front().gameObject == gameObject();

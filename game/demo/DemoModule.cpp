@@ -1,6 +1,9 @@
 #include "game/demo/DemoModule.h"
 
+#include "engine/anim/AnimModule.h"
+#include "engine/effects/EffectsModule.h"
 #include "engine/effects/ShatterableGlass.h"
+#include "engine/gui/GuiModule.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "game/demo/Door.h"
 #include "game/demo/Gun.h"
@@ -13,6 +16,9 @@ void RegisterDemoModule() {
     static bool registered = false;
     if (registered) return;
     registered = true;
+    Engine::RegisterEffectsModule();
+    Engine::RegisterGuiModule();
+    Engine::RegisterAnimModule();
     using Engine::TypeRegistry;
     TypeRegistry::RegisterComponent<Player>("Player");
     TypeRegistry::RegisterComponent<Gun>("Gun");
@@ -23,6 +29,3 @@ void RegisterDemoModule() {
         return Engine::GlassHit{info.HitPoint, info.HitDirrection};
     });
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool kDemoRegistered = (RegisterDemoModule(), true);

@@ -3,8 +3,6 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "game/progression/LevelSystem.h"
 
-OH_REGISTER_COMPONENT(AutoPlay);
-
 void AutoPlay::Describe(Engine::Fields<AutoPlay>& f) {
     f("action", &AutoPlay::action)("afterFrames", &AutoPlay::afterFrames);
 }

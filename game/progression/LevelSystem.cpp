@@ -15,8 +15,6 @@
 #include "game/progression/LevelMessages.h"
 #include "game/progression/SaveGameSystem.h"
 
-OH_REGISTER_COMPONENT(LevelSystem);
-
 void LevelSystem::Describe(Engine::Fields<LevelSystem>& f) {
     f("coreScene", &LevelSystem::coreScene)("mainMenuScene", &LevelSystem::mainMenuScene)(
         "levels", &LevelSystem::levels)("canProgress", &LevelSystem::canProgress);

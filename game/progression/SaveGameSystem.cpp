@@ -13,8 +13,6 @@
 #include "game/progression/SaveFailed.h"
 #include "game/progression/SaveGameLoaded.h"
 
-OH_REGISTER_COMPONENT(SaveGameSystem);
-
 namespace {
 
 // What has been said about failing writes in this run, across reloads of the core scene: a failure

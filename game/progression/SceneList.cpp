@@ -1,5 +1,3 @@
 #include "game/progression/SceneList.h"
 
 #include "engine/reflect/TypeRegistry.h"
-
-OH_REGISTER_ASSET(SceneList);

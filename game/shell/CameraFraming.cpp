@@ -102,7 +102,3 @@ void CameraFraming::Apply() {
     float cy = 0.5f * ((ay + top * cd) + (by + b * cd));
     t->SetPosition(right * cx + up * cy + forward * cd);
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool kRegistered =
-    Engine::TypeRegistry::RegisterComponent<CameraFraming>("CameraFraming");

@@ -1,5 +1,3 @@
 #include "game/shell/CubicleStatus.h"
 
 #include "engine/reflect/TypeRegistry.h"
-
-OH_REGISTER_COMPONENT(CubicleStatus);

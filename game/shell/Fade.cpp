@@ -8,8 +8,6 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "libs/Orv.CustomYields/Lerp.h"
 
-OH_REGISTER_COMPONENT(Fade);
-
 void Fade::Describe(Engine::Fields<Fade>& f) {
     f("fadeDuration", &Fade::fadeDuration)("sound", &Fade::sound);
 }

@@ -7,8 +7,6 @@
 #include "game/progression/LevelSystem.h"
 #include "game/shell/Fade.h"
 
-OH_REGISTER_COMPONENT(MainUIPrototype);
-
 void MainUIPrototype::Describe(Engine::Fields<MainUIPrototype>& f) {
     f("handAnimator", &MainUIPrototype::handAnimator)("cameraStates", &MainUIPrototype::cameraStates);
     f("watchButton", &MainUIPrototype::watchButton)("suitButton", &MainUIPrototype::suitButton)(

@@ -37,7 +37,3 @@ void MuteSwitch::Toggle() {
 void MuteSwitch::ShowChoice() {
     if (icon) icon->sprite = Muted() ? soundOff : soundOn;
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool kRegistered =
-    Engine::TypeRegistry::RegisterComponent<MuteSwitch>("MuteSwitch");

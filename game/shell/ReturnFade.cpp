@@ -34,7 +34,3 @@ void ReturnFade::Start() {
     if (!fadeIn_) return;
     if (auto* fade = GetComponent<Fade>()) fade->FadeFromBlack(nullptr);
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool kRegistered =
-    Engine::TypeRegistry::RegisterComponent<ReturnFade>("ReturnFade");

@@ -5,8 +5,6 @@
 #include "engine/core/Screen.h"
 #include "engine/reflect/TypeRegistry.h"
 
-OH_REGISTER_COMPONENT(SafeArea);
-
 void SafeArea::Awake() {
     auto* rect = dynamic_cast<Engine::RectTransform*>(gameObject()->transform());
     if (!rect) throw Engine::MissingObjectError(ToString() + " needs a rect transform on its object");

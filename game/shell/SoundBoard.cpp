@@ -27,7 +27,3 @@ void SoundBoard::OnDestroy() {
 void SoundBoard::PlayClip(const std::shared_ptr<Engine::AudioClip>& clip) const {
     if (clip) Engine::AudioOutput::Current().PlayOneShot(*clip, volume);
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool kRegistered =
-    Engine::TypeRegistry::RegisterComponent<SoundBoard>("SoundBoard");

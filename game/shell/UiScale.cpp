@@ -10,6 +10,3 @@ void UiScale::Describe(Engine::Fields<UiScale>& f) {
 void UiScale::Awake() {
     Engine::Canvas::SetScaleFloor(minScaleFactor);
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool kRegistered = Engine::TypeRegistry::RegisterComponent<UiScale>("UiScale");

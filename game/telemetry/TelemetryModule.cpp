@@ -1,6 +1,7 @@
 #include "game/telemetry/TelemetryModule.h"
 
 #include "engine/reflect/TypeRegistry.h"
+#include "game/core/GameCoreModule.h"
 #include "game/telemetry/AnalyticsSystem.h"
 #include "game/telemetry/GameAnalyticsAdapter.h"
 #include "game/telemetry/LogSystem.h"
@@ -13,10 +14,8 @@ void RegisterOnce(const char* name) {
 }  // namespace
 
 void RegisterTelemetryModule() {
+    RegisterGameCoreModule();
     RegisterOnce<AnalyticsSystem>("AnalyticsSystem");
     RegisterOnce<GameAnalyticsAdapter>("GameAnalyticsAdapter");
     RegisterOnce<LogSystem>("LogSystem");
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool registered = (RegisterTelemetryModule(), true);

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/core/Errors.h"
 #include "engine/core/Time.h"
+#include "libs/Orv.CustomYields/Errors.h"
 #include "libs/Orv.CustomYields/Lerp.h"
 #include "libs/Orv.CustomYields/Wait.h"
 
@@ -37,7 +37,7 @@ Lerp::Lerp(float duration, float from, float to, Action action)
 
 Lerp::Lerp(float duration, float from, float to, bool useUnscaledTime, Action action)
     : action(std::move(action)), duration(duration), useUnscaledTime(useUnscaledTime), from(from), to(to) {
-    if (!(duration > 0)) throw Engine::ArgumentError("Duration must be bigger than zero.", "duration");
+    if (!(duration > 0)) throw ArgumentError("Duration must be bigger than zero.", "duration");
 }
 
 Lerp::Lerp(float duration, Engine::Color from, Engine::Color to, ColorAction action)

@@ -1,6 +1,6 @@
 #include "libs/Orv.Random/Generator.h"
 
-#include "engine/core/Errors.h"
+#include "libs/Orv.Random/Errors.h"
 
 namespace Orv::Random {
 
@@ -33,14 +33,13 @@ std::int32_t Generator::Next() {
 
 std::int32_t Generator::Next(std::int32_t maxValue) {
     if (maxValue < 0)
-        throw Engine::ArgumentOutOfRangeError("'maxValue' must be greater than or equal to 0.", "maxValue");
+        throw ArgumentOutOfRangeError("'maxValue' must be greater than or equal to 0.", "maxValue");
     return Next(0, maxValue);
 }
 
 std::int32_t Generator::Next(std::int32_t minValue, std::int32_t maxValue) {
     if (minValue > maxValue)
-        throw Engine::ArgumentOutOfRangeError("'minValue' must be less than or equal to 'maxValue'.",
-                                              "minValue");
+        throw ArgumentOutOfRangeError("'minValue' must be less than or equal to 'maxValue'.", "minValue");
     auto bound = static_cast<std::uint32_t>(static_cast<std::int64_t>(maxValue) - minValue);
     if (bound == 0) {
         NextUInt32();

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/core/Errors.h"
+#include "libs/Orv.Tasks/Errors.h"
 
 namespace Orv::Tasks {
 
@@ -26,8 +26,8 @@ class Routine::Driver final : public Engine::Enumerator {
 Routine::Routine(Engine::Ref<Engine::Component> target, Engine::EnumeratorPtr enumerator,
                  FinishedHandler onFinished)
     : enumerator(std::move(enumerator)), target(std::move(target)), onFinished(std::move(onFinished)) {
-    if (this->target.IsUnset()) throw Engine::ArgumentNullError("target");
-    if (!this->enumerator) throw Engine::ArgumentNullError("enumerator");
+    if (this->target.IsUnset()) throw ArgumentNullError("target");
+    if (!this->enumerator) throw ArgumentNullError("enumerator");
 }
 
 Routine::~Routine() {

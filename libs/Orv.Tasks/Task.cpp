@@ -1,6 +1,6 @@
 #include "libs/Orv.Tasks/Task.h"
 
-#include "engine/core/Errors.h"
+#include "libs/Orv.Tasks/Errors.h"
 #include "libs/Orv.Tasks/TaskManager.h"
 
 namespace Orv::Tasks {
@@ -24,7 +24,7 @@ std::unique_ptr<TaskManager> BaseTask::CreateTaskManager(Engine::Component* targ
         case RetriggerBehaviour::Ignore:
             return std::make_unique<IgnoringTaskManager>(target, std::move(onFinished));
     }
-    throw Engine::ArgumentOutOfRangeError();
+    throw ArgumentOutOfRangeError();
 }
 
 bool BaseTask::IsRunning() const {
@@ -37,12 +37,12 @@ void BaseTask::Stop() {
 
 void BaseTask::Start(Engine::EnumeratorPtr enumerator) {
     if (!enumerator) NoSource();
-    if (!taskManager) throw Engine::NullReferenceError("the task was moved from");
+    if (!taskManager) throw NullReferenceError("the task was moved from");
     taskManager->Start(std::move(enumerator));
 }
 
 void BaseTask::NoSource() {
-    throw Engine::NullReferenceError("enumeratorSource must make a routine");
+    throw NullReferenceError("enumeratorSource must make a routine");
 }
 
 Task<void>::Task(Engine::Component* target, EnumeratorSource enumeratorSource,

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/core/Errors.h"
+#include "libs/Orv.Tasks/Errors.h"
 
 namespace Orv::Tasks {
 
 TaskManager::TaskManager(Engine::Component* target, std::function<void()> onFinished) {
-    if (!target) throw Engine::NullReferenceError("target must not be null");
+    if (!target) throw NullReferenceError("target must not be null");
     this->target = target;
     OnFinished = std::move(onFinished);
 }

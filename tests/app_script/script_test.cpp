@@ -269,7 +269,9 @@ class ScriptTestPanel : public Engine::Component {
         f("count", &ScriptTestPanel::count);
     }
 };
-OH_REGISTER_COMPONENT(ScriptTestPanel);
+// Test-only types register with the test program itself.
+[[maybe_unused]] const bool registeredScriptTestPanel =
+    Engine::TypeRegistry::RegisterComponent<ScriptTestPanel>("ScriptTestPanel");
 
 namespace {
 

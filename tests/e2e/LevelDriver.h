@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Modules.h"
 #include "app/ScriptPlayer.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/core/Build.h"
@@ -53,6 +54,7 @@ class LevelDriver : public ::testing::Test {
     // Boots at `stage`, starts work from the main menu and plays until the level has loaded.
     void StartLevel(std::int32_t stage) {
         SaveGameSystem::OverrideStage(stage);
+        RegisterGameModules();
         runtime = std::make_unique<Engine::Runtime>();
         Engine::Content::Install(*runtime);
         runtime->LoadScene("scenes/Core.json", Engine::LoadSceneMode::Single);

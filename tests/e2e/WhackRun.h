@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "app/Modules.h"
 #include "engine/core/Build.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/Files.h"
@@ -45,6 +46,7 @@ struct ScratchData {
 template <class Tick>
 WhackASlackerGame* EnterWhackLevel(Engine::Runtime& runtime, std::int32_t variation, Tick tick) {
     SaveGameSystem::OverrideStage(LevelList::StageOf("WhackASlacker", variation));
+    RegisterGameModules();
     Engine::Content::Install(runtime);
     runtime.LoadScene("scenes/Core.json", Engine::LoadSceneMode::Single);
     MainUIPrototype* menu = nullptr;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "app/Modules.h"
 #include "app/Script.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/core/Build.h"
@@ -65,6 +66,7 @@ class FirstLoop : public ::testing::Test {
         Observed seen;
         auto script = ScriptPlayer::Load(scriptPath);
         Engine::HeadlessBackend backend;
+        RegisterGameModules();
         Engine::Runtime runtime;
         Engine::Content::Install(runtime);
         runtime.LoadScene("scenes/Core.json", Engine::LoadSceneMode::Single);

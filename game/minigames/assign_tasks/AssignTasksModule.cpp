@@ -1,10 +1,12 @@
 #include "game/minigames/assign_tasks/AssignTasksModule.h"
 
+#include "engine/anim/AnimModule.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "game/minigames/assign_tasks/AssignTaskLoadView.h"
 #include "game/minigames/assign_tasks/AssignTasksGame.h"
 #include "game/minigames/assign_tasks/AssignTasksGameView.h"
 #include "game/minigames/assign_tasks/AssignTasksInputView.h"
+#include "game/progression/screens/ProgressionScreensModule.h"
 
 namespace {
 
@@ -17,11 +19,10 @@ void Register(const char* name) {
 }  // namespace
 
 void RegisterAssignTasksModule() {
+    RegisterProgressionScreensModule();
+    Engine::RegisterAnimModule();
     Register<AssignTasksGame>("AssignTasksGame");
     Register<AssignTasksGameView>("AssignTasksGameView");
     Register<AssignTaskLoadView>("AssignTaskLoadView");
     Register<AssignTasksInputView>("AssignTasksInputView");
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool assignTasksRegistered = (RegisterAssignTasksModule(), true);

@@ -1,11 +1,13 @@
 #include "game/minigames/calendar/CalendarModule.h"
 
+#include "engine/physics/PhysicsModule.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "game/minigames/calendar/CalendarBlockView.h"
 #include "game/minigames/calendar/CalendarGame.h"
 #include "game/minigames/calendar/CalendarGameView.h"
 #include "game/minigames/calendar/CalendarInputView.h"
 #include "game/minigames/calendar/CalendarSlotView.h"
+#include "game/progression/screens/ProgressionScreensModule.h"
 
 namespace {
 
@@ -18,12 +20,11 @@ void Register(const char* name) {
 }  // namespace
 
 void RegisterCalendarModule() {
+    RegisterProgressionScreensModule();
+    Engine::RegisterPhysicsModule();
     Register<CalendarGame>("CalendarGame");
     Register<CalendarGameView>("CalendarGameView");
     Register<CalendarInputView>("CalendarInputView");
     Register<CalendarSlotView>("CalendarSlotView");
     Register<CalendarBlockView>("CalendarBlockView");
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool calendarRegistered = (RegisterCalendarModule(), true);

@@ -1,6 +1,9 @@
 #include "game/minigames/slingshot/SlingshotModule.h"
 
+#include "engine/anim/AnimModule.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/ui/UiModule.h"
 #include "game/minigames/slingshot/SlingshotAimView.h"
 #include "game/minigames/slingshot/SlingshotGame.h"
 #include "game/minigames/slingshot/SlingshotGameDebugView.h"
@@ -8,6 +11,7 @@
 #include "game/minigames/slingshot/SlingshotShotView.h"
 #include "game/minigames/slingshot/SlingshotView.h"
 #include "game/minigames/slingshot/SlingshotWindowView.h"
+#include "game/progression/ProgressionModule.h"
 
 namespace {
 template <class T>
@@ -17,6 +21,10 @@ void Component(const char* name) {
 }  // namespace
 
 void RegisterSlingshotModule() {
+    RegisterProgressionModule();
+    Engine::RegisterUiModule();
+    Engine::RegisterAnimModule();
+    Engine::RegisterPhysicsModule();
     Component<SlingshotGame>("SlingshotGame");
     Component<SlingshotAimView>("SlingshotAimView");
     Component<SlingshotView>("SlingshotView");
@@ -25,6 +33,3 @@ void RegisterSlingshotModule() {
     Component<SlingshotGameDebugView>("SlingshotGameDebugView");
     Component<SlingshotInputView>("SlingshotInputView");
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool slingshotModuleRegistered = (RegisterSlingshotModule(), true);

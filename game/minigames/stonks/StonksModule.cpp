@@ -1,9 +1,11 @@
 #include "game/minigames/stonks/StonksModule.h"
 
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/ui/UiModule.h"
 #include "game/minigames/stonks/StonksPuzzleGame.h"
 #include "game/minigames/stonks/StonksPuzzleGameView.h"
 #include "game/minigames/stonks/StonksPuzzleSegmentView.h"
+#include "game/progression/ProgressionModule.h"
 
 namespace {
 template <class T>
@@ -13,10 +15,9 @@ void Component(const char* name) {
 }  // namespace
 
 void RegisterStonksModule() {
+    RegisterProgressionModule();
+    Engine::RegisterUiModule();
     Component<StonksPuzzleGame>("StonksPuzzleGame");
     Component<StonksPuzzleGameView>("StonksPuzzleGameView");
     Component<StonksPuzzleSegmentView>("StonksPuzzleSegmentView");
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool stonksModuleRegistered = (RegisterStonksModule(), true);

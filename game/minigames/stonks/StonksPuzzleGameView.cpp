@@ -5,8 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
+#include "engine/random/GlobalRandom.h"
 #include "game/core/AuthoringError.h"
-#include "game/minigames/whack_a_slacker/GlobalRandom.h"
 
 void StonksPuzzleGameView::Describe(Engine::Fields<StonksPuzzleGameView>& f) {
     f("textures", &StonksPuzzleGameView::textures)("segmentTemplate", &StonksPuzzleGameView::segmentTemplate)(
@@ -41,7 +41,7 @@ void StonksPuzzleGameView::InitSegments() {
     const std::int32_t count = game->NumSegments();
     if (count < 1) return;
     picture_ = textures[static_cast<std::size_t>(
-        GlobalRandom::Range(0, static_cast<std::int32_t>(textures.size())))];
+        Engine::GlobalRandom::Range(0, static_cast<std::int32_t>(textures.size())))];
     const float w = static_cast<float>(picture_->width()) / static_cast<float>(count);
     const float h = static_cast<float>(picture_->height());
     Engine::GameObject* parent = segmentParent ? segmentParent->gameObject() : gameObject();

@@ -9,8 +9,6 @@
 #include "game/progression/LevelMessages.h"
 #include "libs/Orv.CustomYields/Lerp.h"
 
-OH_REGISTER_COMPONENT(Slacker);
-
 void Slacker::Awake() {
     // The amount stays where it is: the level's end freezes the cubicles as they were.
     Subscribe<LevelComplete>([this](LevelComplete&) { sleepTask.Stop(); });

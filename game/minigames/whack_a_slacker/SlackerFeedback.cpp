@@ -75,7 +75,3 @@ void SlackerFeedback::Woken() {
     }
     if (wakeSound) Engine::AudioOutput::Current().PlayOneShot(*wakeSound, volume);
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool kRegistered =
-    Engine::TypeRegistry::RegisterComponent<SlackerFeedback>("SlackerFeedback");

@@ -3,8 +3,6 @@
 #include "engine/core/Math.h"
 #include "engine/reflect/TypeRegistry.h"
 
-OH_REGISTER_COMPONENT(SlackerView);
-
 void SlackerView::Describe(Engine::Fields<SlackerView>& f) {
     f("cubicleAnimator", &SlackerView::cubicleAnimator)("characterAnimator", &SlackerView::characterAnimator)(
         "renderer", &SlackerView::renderer)("sleepBarOffset", &SlackerView::sleepBarOffset);

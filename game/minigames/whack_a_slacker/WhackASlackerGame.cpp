@@ -3,13 +3,11 @@
 #include <memory>
 
 #include "engine/core/GameObject.h"
+#include "engine/random/GlobalRandom.h"
 #include "engine/reflect/TypeRegistry.h"
-#include "game/minigames/whack_a_slacker/GlobalRandom.h"
 #include "game/progression/LevelMessages.h"
 #include "game/progression/LevelSystem.h"
 #include "libs/Orv.CustomYields/Lerp.h"
-
-OH_REGISTER_COMPONENT(WhackASlackerGame);
 
 void WhackASlackerGame::Describe(Engine::Fields<WhackASlackerGame>& f) {
     f("sleepTime", &WhackASlackerGame::sleepTime)("difficultyCurve", &WhackASlackerGame::difficultyCurve);
@@ -32,7 +30,7 @@ Slacker* WhackASlackerGame::GetSlacker(std::int32_t index) const {
 }
 
 void WhackASlackerGame::StartGame(const LevelLoaded& message) {
-    GlobalRandom::InitState(message.levelVariation);
+    Engine::GlobalRandom::InitState(message.levelVariation);
     sleepTask.Run();
 }
 
@@ -62,7 +60,7 @@ void WhackASlackerGame::PutRandomToSleep() {
     for (const auto& ref : slackers) {
         Slacker* slacker = ref.get();
         if (!slacker || slacker->SleepAmount() > 0) continue;
-        float draw = GlobalRandom::value();
+        float draw = Engine::GlobalRandom::value();
         if (!chosen || draw < smallest) {
             chosen = slacker;
             smallest = draw;

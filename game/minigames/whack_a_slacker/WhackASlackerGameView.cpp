@@ -6,8 +6,6 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "game/progression/LevelMessages.h"
 
-OH_REGISTER_COMPONENT(WhackASlackerGameView);
-
 void WhackASlackerGameView::Describe(Engine::Fields<WhackASlackerGameView>& f) {
     f("timeFillImage", &WhackASlackerGameView::timeFillImage)("slackerViews",
                                                               &WhackASlackerGameView::slackerViews);

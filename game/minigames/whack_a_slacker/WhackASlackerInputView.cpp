@@ -10,8 +10,6 @@
 #include "game/core/InputView.h"
 #include "game/minigames/whack_a_slacker/SlackerView.h"
 
-OH_REGISTER_COMPONENT(WhackASlackerInputView);
-
 void WhackASlackerInputView::Awake() {
     auto* input = Engine::FindFirstObjectByType<InputView>();
     if (!input) throw Engine::MissingObjectError(ToString() + " did not find a InputView in scene");

@@ -6,8 +6,6 @@
 #include "game/progression/screens/ScreenTransition.h"
 #include "game/progression/screens/Unescape.h"
 
-OH_REGISTER_COMPONENT(GameLostView);
-
 void GameLostView::Describe(Engine::Fields<GameLostView>& f) {
     f("buttonContinue", &GameLostView::buttonContinue)("text", &GameLostView::text);
 }

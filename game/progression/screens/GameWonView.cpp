@@ -6,8 +6,6 @@
 #include "game/progression/screens/ScreenTransition.h"
 #include "game/progression/screens/Unescape.h"
 
-OH_REGISTER_COMPONENT(GameWonView);
-
 void GameWonView::Describe(Engine::Fields<GameWonView>& f) {
     f("buttonContinue", &GameWonView::buttonContinue)("text", &GameWonView::text);
 }

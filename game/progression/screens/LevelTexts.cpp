@@ -11,8 +11,6 @@
 #include "game/progression/screens/OnboardingTextView.h"
 #include "libs/Orv.Random/Random.h"
 
-OH_REGISTER_COMPONENT(LevelTexts);
-
 namespace {
 
 std::int32_t ClockSeed() {

@@ -3,8 +3,6 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "game/progression/LevelMessages.h"
 
-OH_REGISTER_COMPONENT(LevelView);
-
 void LevelView::Describe(Engine::Fields<LevelView>& f) {
     f("text", &LevelView::text)("prefix", &LevelView::prefix);
 }

@@ -5,8 +5,6 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "game/progression/screens/Unescape.h"
 
-OH_REGISTER_COMPONENT(OnboardingTextView);
-
 void OnboardingTextView::Describe(Engine::Fields<OnboardingTextView>& f) {
     f("text", &OnboardingTextView::text);
 }

@@ -2,8 +2,6 @@
 
 #include "engine/reflect/TypeRegistry.h"
 
-OH_REGISTER_COMPONENT(ProgressDotView);
-
 void ProgressDotView::Describe(Engine::Fields<ProgressDotView>& f) {
     f("finishedObject", &ProgressDotView::finishedObject);
 }

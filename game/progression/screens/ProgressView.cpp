@@ -6,8 +6,6 @@
 #include "engine/core/Runtime.h"
 #include "engine/reflect/TypeRegistry.h"
 
-OH_REGISTER_COMPONENT(ProgressView);
-
 void ProgressView::Describe(Engine::Fields<ProgressView>& f) {
     f("dotParent", &ProgressView::dotParent)("dotTemplate", &ProgressView::dotTemplate);
 }

@@ -55,7 +55,3 @@ void ScreenReveal::Update() {
         panel->transform()->localScale = {s, s, 1};
     }
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool kRegistered =
-    Engine::TypeRegistry::RegisterComponent<ScreenReveal>("ScreenReveal");

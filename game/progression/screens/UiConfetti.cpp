@@ -102,7 +102,3 @@ void UiConfetti::Update() {
         p.image->color = c;
     }
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool kRegistered =
-    Engine::TypeRegistry::RegisterComponent<UiConfetti>("UiConfetti");

@@ -31,5 +31,3 @@ void WinCelebration::Celebrate() {
         system->Play();
     }
 }
-
-OH_REGISTER_COMPONENT(WinCelebration);

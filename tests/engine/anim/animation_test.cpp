@@ -13,7 +13,9 @@ class CurveHolder : public Component {
     AnimationCurve difficultyCurve;
     static void Describe(Fields<CurveHolder>& f) { f("difficultyCurve", &CurveHolder::difficultyCurve); }
 };
-OH_REGISTER_COMPONENT(CurveHolder);
+// Test-only types register with the test program itself.
+[[maybe_unused]] const bool registeredCurveHolder =
+    Engine::TypeRegistry::RegisterComponent<CurveHolder>("CurveHolder");
 
 namespace {
 

@@ -3,8 +3,17 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/anim/AnimModule.h"
 #include "engine/anim/AnimationCurve.h"
 #include "engine/reflect/ReadContext.h"
+#include "engine/render/RenderModule.h"
+#include "tests/ModuleSetup.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered = RegisterBeforeTests([] {
+    Engine::RegisterAnimModule();
+    Engine::RegisterRenderModule();
+});
 
 using namespace Engine;
 

@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioModule.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
@@ -15,6 +16,11 @@
 #include "engine/core/Runtime.h"
 #include "engine/reflect/Content.h"
 #include "engine/reflect/ReadContext.h"
+#include "tests/ModuleSetup.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { Engine::RegisterAudioModule(); });
 
 using namespace Engine;
 namespace fs = std::filesystem;

@@ -4,8 +4,14 @@
 #include <cmath>
 
 #include "engine/core/Errors.h"
+#include "engine/effects/EffectsModule.h"
 #include "engine/effects/LineRenderer.h"
+#include "tests/ModuleSetup.h"
 #include "tests/engine/effects/EffectsWorld.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { Engine::RegisterEffectsModule(); });
 
 using namespace Engine;
 

@@ -8,11 +8,22 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
+#include "engine/effects/EffectsModule.h"
 #include "engine/effects/LineRenderer.h"
 #include "engine/effects/ParticleSystem.h"
 #include "engine/gui/GUI.h"
+#include "engine/gui/GuiModule.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/reflect/Content.h"
+#include "tests/ModuleSetup.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered = RegisterBeforeTests([] {
+    Engine::RegisterEffectsModule();
+    Engine::RegisterGuiModule();
+    Engine::RegisterPhysicsModule();
+});
 
 using namespace Engine;
 

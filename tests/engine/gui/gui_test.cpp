@@ -11,12 +11,18 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/gui/GUI.h"
+#include "engine/gui/GuiModule.h"
 #include "engine/gui/GuiTexture.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture2D.h"
+#include "tests/ModuleSetup.h"
 #include "tests/engine/render/OffscreenRender.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { Engine::RegisterGuiModule(); });
 
 using namespace Engine;
 

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/reflect/Content.h"
 #include "engine/reflect/ReadContext.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "tests/ModuleSetup.h"
 #include "tests/engine/physics/PhysicsScene.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { Engine::RegisterPhysicsModule(); });
 
 using namespace Engine;
 

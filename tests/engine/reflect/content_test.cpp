@@ -51,8 +51,12 @@ class FixtureComponent : public Component {
     int awakeCount = 0;
     void Awake() override { ++awakeCount; }
 };
-OH_REGISTER_COMPONENT(FixtureComponent);
-OH_REGISTER_ASSET(FixtureAsset);
+// Test-only types register with the test program itself.
+[[maybe_unused]] const bool registeredFixtureComponent =
+    Engine::TypeRegistry::RegisterComponent<FixtureComponent>("FixtureComponent");
+// Test-only types register with the test program itself.
+[[maybe_unused]] const bool registeredFixtureAsset =
+    Engine::TypeRegistry::RegisterAsset<FixtureAsset>("FixtureAsset");
 
 namespace {
 struct ContentFixture : ::testing::Test {

@@ -8,7 +8,13 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderModule.h"
+#include "tests/ModuleSetup.h"
 #include "tests/engine/render/OffscreenRender.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { Engine::RegisterRenderModule(); });
 
 using namespace Engine;
 using Engine::Testing::Near;

@@ -15,8 +15,14 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderModule.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
+#include "tests/ModuleSetup.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { Engine::RegisterRenderModule(); });
 
 using namespace Engine;
 

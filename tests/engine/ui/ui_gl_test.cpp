@@ -10,7 +10,13 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiModule.h"
+#include "tests/ModuleSetup.h"
 #include "tests/engine/render/OffscreenRender.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { Engine::RegisterUiModule(); });
 
 using namespace Engine;
 

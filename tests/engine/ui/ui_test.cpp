@@ -18,7 +18,13 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/SpriteSheet.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiModule.h"
 #include "engine/ui/UiSystem.h"
+#include "tests/ModuleSetup.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { Engine::RegisterUiModule(); });
 
 using namespace Engine;
 using namespace Engine::UI;

@@ -11,7 +11,12 @@
 #include "engine/core/Runtime.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "game/core/EventBus.h"
+#include "game/core/GameCoreModule.h"
+#include "tests/ModuleSetup.h"
 #include "tests/game/core/TestMessages.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered = RegisterBeforeTests([] { RegisterGameCoreModule(); });
 
 namespace {
 

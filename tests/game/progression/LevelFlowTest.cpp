@@ -14,9 +14,15 @@
 #include "game/progression/LevelMessages.h"
 #include "game/progression/LevelSystem.h"
 #include "game/progression/Persistent.h"
+#include "game/progression/ProgressionModule.h"
 #include "game/progression/SaveGameLoaded.h"
 #include "game/progression/SaveGameSystem.h"
+#include "tests/ModuleSetup.h"
 #include "tests/game/progression/ProgressionFixture.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { RegisterProgressionModule(); });
 
 using Engine::GameObject;
 using Engine::LoadSceneMode;

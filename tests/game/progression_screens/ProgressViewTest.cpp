@@ -9,6 +9,12 @@
 #include "engine/reflect/Content.h"
 #include "game/progression/screens/ProgressDotView.h"
 #include "game/progression/screens/ProgressView.h"
+#include "game/progression/screens/ProgressionScreensModule.h"
+#include "tests/ModuleSetup.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { RegisterProgressionScreensModule(); });
 
 using Engine::GameObject;
 

@@ -8,7 +8,13 @@
 #include "engine/render/Camera.h"
 #include "game/core/EventBus.h"
 #include "game/progression/LevelMessages.h"
+#include "game/progression/screens/ProgressionScreensModule.h"
 #include "game/progression/screens/WinCelebration.h"
+#include "tests/ModuleSetup.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { RegisterProgressionScreensModule(); });
 
 using namespace Engine;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "engine/core/Errors.h"
@@ -7,7 +8,12 @@
 #include "engine/core/Runtime.h"
 #include "engine/ui/Image.h"
 #include "game/shell/Fade.h"
+#include "game/shell/ShellModule.h"
+#include "tests/ModuleSetup.h"
 #include "tests/game/shell/ShellWorld.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered = RegisterBeforeTests([] { RegisterShellModule(); });
 
 using Engine::Color;
 using Engine::GameObject;
@@ -106,7 +112,7 @@ TEST(Fade, NeedsAnImageOnItsObject) {
 
 TEST(Fade, ANonPositiveDurationIsRefused) {
     FadeWorld world(Color{0, 0, 0, 0}, 0);
-    EXPECT_THROW(world.fade->FadeToBlack(nullptr), Engine::ArgumentError);
+    EXPECT_THROW(world.fade->FadeToBlack(nullptr), std::invalid_argument);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/Modules.h"
 #include "app/Script.h"
 #include "engine/analytics/Collector.h"
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -17,7 +18,11 @@
 #include "engine/reflect/Content.h"
 #include "game/progression/SaveGameSystem.h"
 #include "game/shell/MainUIPrototype.h"
+#include "tests/ModuleSetup.h"
 #include "tools/test_collector/LoopbackCollector.h"
+
+// The modules this program uses register before the first test.
+[[maybe_unused]] static const bool modulesRegistered = RegisterBeforeTests(RegisterGameModules);
 
 namespace fs = std::filesystem;
 

@@ -18,6 +18,11 @@
 #include "game/telemetry/AnalyticsWasSent.h"
 #include "game/telemetry/GameAnalyticsAdapter.h"
 #include "game/telemetry/LogSystem.h"
+#include "game/telemetry/TelemetryModule.h"
+#include "tests/ModuleSetup.h"
+
+// The modules this program uses register before the first test.
+[[maybe_unused]] static const bool modulesRegistered = RegisterBeforeTests(RegisterTelemetryModule);
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/routines/Routine.h"
+#include "libs/Orv.CustomYields/Errors.h"
 #include "libs/Orv.CustomYields/Lerp.h"
 #include "libs/Orv.CustomYields/Wait.h"
 
@@ -135,7 +135,7 @@ TEST(Lerp, DurationMustBePositiveForEveryConstructor) {
             try {
                 constructors[i](d);
                 ADD_FAILURE() << "constructor " << i << " accepted " << d;
-            } catch (const Engine::ArgumentError& e) {
+            } catch (const Orv::CustomYields::ArgumentError& e) {
                 EXPECT_STREQ(e.what(), "Duration must be bigger than zero.");
             }
         }

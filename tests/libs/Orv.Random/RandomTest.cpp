@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Errors.h"
+#include "libs/Orv.Random/Errors.h"
 #include "libs/Orv.Random/FisherYatesShuffle.h"
 #include "libs/Orv.Random/Random.h"
 
@@ -142,13 +142,13 @@ TEST(Random, BadRangesAreArgumentErrors) {
     try {
         r.Next(-1);
         FAIL() << "no error";
-    } catch (const Engine::ArgumentOutOfRangeError& e) {
+    } catch (const Orv::Random::ArgumentOutOfRangeError& e) {
         EXPECT_EQ(e.ParamName(), "maxValue");
     }
     try {
         r.Next(3, 2);
         FAIL() << "no error";
-    } catch (const Engine::ArgumentOutOfRangeError& e) {
+    } catch (const Orv::Random::ArgumentOutOfRangeError& e) {
         EXPECT_EQ(e.ParamName(), "minValue");
     }
 }

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/routines/Routine.h"
 #include "libs/Orv.CustomYields/Wait.h"
+#include "libs/Orv.Tasks/Errors.h"
 #include "libs/Orv.Tasks/Routine.h"
 #include "libs/Orv.Tasks/Task.h"
 
@@ -81,21 +81,21 @@ TEST_F(TaskTest, BehaviourIsCheckedBeforeTheHost) {
     try {
         make(nullptr, static_cast<RetriggerBehaviour>(3));
         FAIL() << "no error";
-    } catch (const Engine::ArgumentOutOfRangeError& e) {
+    } catch (const Orv::Tasks::ArgumentOutOfRangeError& e) {
         EXPECT_STREQ(e.what(), "");
     }
-    EXPECT_THROW(make(host, static_cast<RetriggerBehaviour>(-1)), Engine::ArgumentOutOfRangeError);
+    EXPECT_THROW(make(host, static_cast<RetriggerBehaviour>(-1)), Orv::Tasks::ArgumentOutOfRangeError);
     for (RetriggerBehaviour b : kAll) {
         try {
             make(nullptr, b);
             FAIL() << "no error";
-        } catch (const Engine::NullReferenceError& e) {
+        } catch (const Orv::Tasks::NullReferenceError& e) {
             EXPECT_STREQ(e.what(), "target must not be null");
         }
     }
     EXPECT_THROW((Task<int>(
                      nullptr, [](int) { return Engine::EnumeratorPtr(); }, RetriggerBehaviour::Ignore)),
-                 Engine::NullReferenceError);
+                 Orv::Tasks::NullReferenceError);
 }
 
 TEST_F(TaskTest, RoutineWithoutHostNamesTarget) {
@@ -103,7 +103,7 @@ TEST_F(TaskTest, RoutineWithoutHostNamesTarget) {
         Orv::Tasks::Routine routine(Engine::Ref<Engine::Component>(), Engine::Share(Steps(&log, "x", 1)),
                                     nullptr);
         FAIL() << "no error";
-    } catch (const Engine::ArgumentNullError& e) {
+    } catch (const Orv::Tasks::ArgumentNullError& e) {
         EXPECT_EQ(e.ParamName(), "target");
     }
 }
@@ -342,8 +342,8 @@ TEST_F(TaskTest, RoutineStoppingItsOwnTaskInItsFirstStepStops) {
 
 TEST_F(TaskTest, SourceWithoutRoutineIsANullReference) {
     Task<> empty(host, nullptr, Task<>::Restart);
-    EXPECT_THROW(empty.Run(), Engine::NullReferenceError);
+    EXPECT_THROW(empty.Run(), Orv::Tasks::NullReferenceError);
     Task<> none(
         host, [] { return Engine::EnumeratorPtr(); }, Task<>::Ignore);
-    EXPECT_THROW(none.Run(), Engine::NullReferenceError);
+    EXPECT_THROW(none.Run(), Orv::Tasks::NullReferenceError);
 }

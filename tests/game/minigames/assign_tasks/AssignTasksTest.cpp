@@ -15,12 +15,17 @@
 #include "game/minigames/assign_tasks/AssignTaskLoadView.h"
 #include "game/minigames/assign_tasks/AssignTasksGame.h"
 #include "game/minigames/assign_tasks/AssignTasksGameView.h"
+#include "game/minigames/assign_tasks/AssignTasksModule.h"
 #include "game/progression/screens/GameLostView.h"
 #include "game/progression/screens/ProgressDotView.h"
 #include "game/progression/screens/ProgressView.h"
 #include "libs/Orv.Random/FisherYatesShuffle.h"
 #include "libs/Orv.Random/Random.h"
+#include "tests/ModuleSetup.h"
 #include "tests/game/minigames/LevelWorld.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered = RegisterBeforeTests(RegisterAssignTasksModule);
 
 namespace {
 

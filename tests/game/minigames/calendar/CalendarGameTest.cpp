@@ -11,7 +11,12 @@
 #include "engine/reflect/ReadContext.h"
 #include "game/minigames/calendar/CalendarGame.h"
 #include "game/minigames/calendar/CalendarGameView.h"
+#include "game/minigames/calendar/CalendarModule.h"
+#include "tests/ModuleSetup.h"
 #include "tests/game/minigames/LevelWorld.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered = RegisterBeforeTests(RegisterCalendarModule);
 
 namespace {
 

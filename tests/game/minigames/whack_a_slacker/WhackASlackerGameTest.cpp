@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/Errors.h"
-#include "game/minigames/whack_a_slacker/GlobalRandom.h"
+#include "engine/random/GlobalRandom.h"
+#include "game/minigames/whack_a_slacker/WhackASlackerModule.h"
 #include "libs/Orv.Random/Generator.h"
+#include "tests/ModuleSetup.h"
 #include "tests/game/minigames/whack_a_slacker/WhackWorld.h"
+
+// The modules this program tests register before the first test.
+[[maybe_unused]] static const bool modulesRegistered =
+    RegisterBeforeTests([] { RegisterWhackASlackerModule(); });
 
 namespace {
 
@@ -50,7 +57,7 @@ TEST_F(WhackTest, DemandIsLostWhileEveryWorkerDozes) {
     // One draw per awake worker: 6 + 5 + 4 + 3 + 2 + 1, none for the request that found nobody.
     Orv::Random::Generator expected(0);
     for (int i = 0; i < 21; ++i) expected.NextDouble();
-    EXPECT_EQ(GlobalRandom::value(), static_cast<float>(expected.NextDouble()));
+    EXPECT_EQ(Engine::GlobalRandom::value(), static_cast<float>(expected.NextDouble()));
 }
 
 TEST_F(WhackTest, SeveralWorkersFallingFullyAsleepInOneFrameLoseOnce) {
@@ -199,7 +206,7 @@ TEST(WhackOrder, DifferentVariationsGiveDifferentOrders) {
 }
 
 TEST_F(WhackTest, ANonPositiveLevelLengthIsRefusedByTheTimer) {
-    EXPECT_THROW(BootGame(Flat(1, 0)), Engine::ArgumentError);
+    EXPECT_THROW(BootGame(Flat(1, 0)), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // GlobalRandom: the one process-wide seedable generator, for rules that draw from "the" generator
-// rather than from one they own (the whack-a-slacker game reseeds it with the level's variation at
-// every level start, so a stage always sends the same slackers to sleep).
+// rather than from one they own. Every minigame and the level screens may use it; a minigame
+// reseeds it with the level's variation at its level start, so a stage always plays the same.
 //
 // It is built on Orv::Random::Generator (PCG32 with a fixed seeding), so one seed gives the same
 // draws on every compiler and platform. Until the first InitState it behaves as if seeded with 0,
@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+
+namespace Engine {
 
 class GlobalRandom {
   public:
@@ -23,3 +25,5 @@ class GlobalRandom {
     // (max, min] when they are reversed.
     static std::int32_t Range(std::int32_t min, std::int32_t max);
 };
+
+}  // namespace Engine

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/minigames/whack_a_slacker/GlobalRandom.h"
+#include "engine/random/GlobalRandom.h"
 #include "libs/Orv.Random/Generator.h"
 
 namespace {
+
+using Engine::GlobalRandom;
 
 std::vector<float> Draws(std::int32_t seed, int n) {
     GlobalRandom::InitState(seed);

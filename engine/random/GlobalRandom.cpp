@@ -1,4 +1,4 @@
-#include "game/minigames/whack_a_slacker/GlobalRandom.h"
+#include "engine/random/GlobalRandom.h"
 
 #include "libs/Orv.Random/Generator.h"
 
@@ -8,6 +8,8 @@ Orv::Random::Generator& Core() {
     return generator;
 }
 }  // namespace
+
+namespace Engine {
 
 void GlobalRandom::InitState(std::int32_t seed) {
     Core() = Orv::Random::Generator(seed);
@@ -28,3 +30,5 @@ std::int32_t GlobalRandom::Range(std::int32_t min, std::int32_t max) {
     std::int32_t drawn = Core().Next(max, min);
     return static_cast<std::int32_t>(static_cast<std::int64_t>(min) + max - drawn);
 }
+
+}  // namespace Engine

@@ -1,0 +1,7 @@
+// The one registration function of progression and persistence: the save game and the level flow: it
+// registers the module's component and asset types (and what else the module plugs into) and those of the
+// modules it builds on. Safe to call more than once. The app calls it from its module list (app/Modules.cpp);
+// tests call it for the modules they use.
+#pragma once
+
+void RegisterProgressionModule();
