@@ -25,7 +25,11 @@
 #include "game/progression/screens/OnboardingTextView.h"
 #include "game/shell/Fade.h"
 #include "game/shell/MainUIPrototype.h"
+#include "tests/ModuleSetup.h"
 #include "tests/e2e/LevelList.h"
+
+// The game as the runner registers it.
+[[maybe_unused]] static const bool modulesRegistered = RegisterBeforeTests(RegisterGameModules);
 
 namespace fs = std::filesystem;
 
@@ -66,7 +70,6 @@ class FirstLoop : public ::testing::Test {
         Observed seen;
         auto script = ScriptPlayer::Load(scriptPath);
         Engine::HeadlessBackend backend;
-        RegisterGameModules();
         Engine::Runtime runtime;
         Engine::Content::Install(runtime);
         runtime.LoadScene("scenes/Core.json", Engine::LoadSceneMode::Single);
