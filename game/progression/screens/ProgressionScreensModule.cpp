@@ -11,6 +11,7 @@
 #include "game/progression/screens/OnboardingTextView.h"
 #include "game/progression/screens/ProgressDotView.h"
 #include "game/progression/screens/ProgressView.h"
+#include "game/progression/screens/SaveNoticeView.h"
 #include "game/progression/screens/ScreenReveal.h"
 #include "game/progression/screens/UiConfetti.h"
 #include "game/progression/screens/WinCelebration.h"
@@ -26,6 +27,7 @@ void RegisterProgressionScreensModule() {
     Engine::TypeRegistry::RegisterComponent<OnboardingTextView>("OnboardingTextView");
     Engine::TypeRegistry::RegisterComponent<ProgressDotView>("ProgressDotView");
     Engine::TypeRegistry::RegisterComponent<ProgressView>("ProgressView");
+    Engine::TypeRegistry::RegisterComponent<SaveNoticeView>("SaveNoticeView");
     Engine::TypeRegistry::RegisterComponent<WinCelebration>("WinCelebration");
     Engine::TypeRegistry::RegisterComponent<UiConfetti>("UiConfetti");
     Engine::TypeRegistry::RegisterComponent<ScreenReveal>("ScreenReveal");

@@ -29,7 +29,3 @@ void SaveNoticeView::Update() {
     left_ -= Engine::Time::unscaledDeltaTime();
     if (left_ <= 0) Hide();
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool registered =
-    Engine::TypeRegistry::RegisterComponent<SaveNoticeView>("SaveNoticeView");
