@@ -1,5 +1,6 @@
 #include "game/minigames/stonks/StonksModule.h"
 
+#include "engine/audio/AudioModule.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/UiModule.h"
 #include "game/minigames/stonks/StonksPuzzleGame.h"
@@ -17,6 +18,7 @@ void Component(const char* name) {
 void RegisterStonksModule() {
     RegisterProgressionModule();
     Engine::RegisterUiModule();
+    Engine::RegisterAudioModule();
     Component<StonksPuzzleGame>("StonksPuzzleGame");
     Component<StonksPuzzleGameView>("StonksPuzzleGameView");
     Component<StonksPuzzleSegmentView>("StonksPuzzleSegmentView");
