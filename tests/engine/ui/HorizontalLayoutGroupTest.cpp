@@ -5,7 +5,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/UiModule.h"
 
 namespace {
 
@@ -48,9 +50,12 @@ TEST(HorizontalLayoutGroup, LinesUpTheActiveChildrenCentredInTheFrameTheyAreMade
     EXPECT_FLOAT_EQ(d->anchoredPosition.x, 70);
 }
 
-TEST(HorizontalLayoutGroup, RegisteringTwiceIsHarmless) {
-    UI::RegisterHorizontalLayoutGroup();
-    UI::RegisterHorizontalLayoutGroup();
+TEST(HorizontalLayoutGroup, RegisteringTheUiModuleTwiceIsHarmless) {
+    RegisterUiModule();
+    RegisterUiModule();
+    const TypeInfo* info = TypeRegistry::Get().Find("HorizontalLayoutGroup");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->type, std::type_index(typeid(UI::HorizontalLayoutGroup)));
 }
 
 }  // namespace
