@@ -5,6 +5,7 @@
 #include "engine/effects/ShatterableGlass.h"
 #include "engine/gui/GuiModule.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/ui/UiModule.h"
 #include "game/demo/Door.h"
 #include "game/demo/Gun.h"
 #include "game/demo/Player.h"
@@ -19,6 +20,7 @@ void RegisterDemoModule() {
     Engine::RegisterEffectsModule();
     Engine::RegisterGuiModule();
     Engine::RegisterAnimModule();
+    Engine::RegisterUiModule();
     using Engine::TypeRegistry;
     TypeRegistry::RegisterComponent<Player>("Player");
     TypeRegistry::RegisterComponent<Gun>("Gun");

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Modules.h"
 #include "engine/backend/Backend.h"
 #include "engine/core/Build.h"
 #include "engine/core/Log.h"
@@ -288,6 +289,7 @@ int main(int argc, char** argv) {
         backendOptions.headless = true;
         backendOptions.render = false;
         std::unique_ptr<Engine::Backend> backend = Engine::CreateBackend(backendOptions);
+        RegisterGameModules();
         Engine::Runtime runtime;
         Engine::Content::Install(runtime);
         int result = 0;
