@@ -64,6 +64,7 @@ class SoundCues : public ::testing::Test {
         std::vector<Cue> cues;
         {
             Engine::Runtime runtime;
+            RegisterGameModules();
             Engine::Content::Install(runtime);
             std::map<const void*, std::string> names;
             for (const char* name : kCues) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/Modules.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/reflect/Content.h"
@@ -22,6 +23,7 @@ const std::string& Root() {
             std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
         std::filesystem::path dir = base / ("oh-fuzz-scene-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "scenes");
+        RegisterGameModules();
         Engine::Content::SetRoots({dir.string(), std::string(OH_SOURCE_DIR) + "/content"});
         return dir.string();
     }();
