@@ -1,6 +1,7 @@
 #include "game/minigames/slingshot/SlingshotModule.h"
 
 #include "engine/anim/AnimModule.h"
+#include "engine/audio/AudioModule.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/UiModule.h"
@@ -25,6 +26,7 @@ void RegisterSlingshotModule() {
     Engine::RegisterUiModule();
     Engine::RegisterAnimModule();
     Engine::RegisterPhysicsModule();
+    Engine::RegisterAudioModule();
     Component<SlingshotGame>("SlingshotGame");
     Component<SlingshotAimView>("SlingshotAimView");
     Component<SlingshotView>("SlingshotView");
