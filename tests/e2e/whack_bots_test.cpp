@@ -105,30 +105,34 @@ Outcome PlayLevel(const Bot& bot, std::int32_t variation, float* endTime) {
 
 }  // namespace
 
-TEST(WhackBots, WatchingWinsBlindOrLateLoses) {
-    std::vector<Bot> bots;
-    for (float reaction : {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f}) bots.push_back(Bot{reaction});
-    bots.push_back(Bot{std::nullopt});
+// One row of the table per bot, each its own test (so that a slow build runs them side by side).
+class WhackBots : public ::testing::TestWithParam<Bot> {};
 
-    std::string table =
-        "| bot | variation 0 | variation 1 | variation 2 | variation 3 |\n|---|---|---|---|---|\n";
-    for (const Bot& bot : bots) {
-        table += "| " + bot.Label() + " |";
-        for (int v = 0; v < kVariations; ++v) {
-            float end = 0;
-            Outcome outcome = PlayLevel(bot, v, &end);
-            char cell[48];
-            std::snprintf(cell, sizeof cell, " %s at %.1f s |", Name(outcome), double(end));
-            table += cell;
-            ASSERT_NE(outcome, Outcome::Undecided) << bot.Label() << ", variation " << v;
-            std::optional<Outcome> expected;
-            if (bot.reaction && *bot.reaction <= 1.0f) expected = Outcome::Won;
-            if (!bot.reaction || *bot.reaction >= 3.0f) expected = Outcome::Lost;
-            if (expected) {
-                EXPECT_EQ(outcome, *expected) << bot.Label() << ", variation " << v;
-            }
+TEST_P(WhackBots, WatchingWinsBlindOrLateLoses) {
+    const Bot bot = GetParam();
+    std::string row = "| " + bot.Label() + " |";
+    for (int v = 0; v < kVariations; ++v) {
+        float end = 0;
+        Outcome outcome = PlayLevel(bot, v, &end);
+        char cell[48];
+        std::snprintf(cell, sizeof cell, " %s at %.1f s |", Name(outcome), double(end));
+        row += cell;
+        ASSERT_NE(outcome, Outcome::Undecided) << bot.Label() << ", variation " << v;
+        std::optional<Outcome> expected;
+        if (bot.reaction && *bot.reaction <= 1.0f) expected = Outcome::Won;
+        if (!bot.reaction || *bot.reaction >= 3.0f) expected = Outcome::Lost;
+        if (expected) {
+            EXPECT_EQ(outcome, *expected) << bot.Label() << ", variation " << v;
         }
-        table += "\n";
     }
-    if (HasFailure() || std::getenv("OH_BOT_TABLE")) std::printf("%s", table.c_str());
+    if (HasFailure() || std::getenv("OH_BOT_TABLE"))
+        std::printf("| bot | variation 0 | variation 1 | variation 2 | variation 3 |\n%s\n", row.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Bots, WhackBots,
+                         ::testing::Values(Bot{0.5f}, Bot{1.0f}, Bot{1.5f}, Bot{2.0f}, Bot{2.5f}, Bot{3.0f},
+                                           Bot{std::nullopt}),
+                         [](const auto& info) {
+                             if (!info.param.reaction) return std::string("BlindRound");
+                             return "Reacts" + std::to_string(int(*info.param.reaction * 10)) + "Tenths";
+                         });
