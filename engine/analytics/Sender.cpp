@@ -59,7 +59,7 @@ struct Sender::Impl {
     std::mt19937_64 rng{std::random_device{}()};
     std::size_t batchLimit;
     int failures = 0;
-    bool failureLogged = false, unauthorisedLogged = false;
+    bool failureLogged = false, unauthorisedLogged = false, queueFailureLogged = false;
 
     Impl(Sender& sender)
         : s(sender),
@@ -222,6 +222,19 @@ struct Sender::Impl {
         }
     }
 
+    // A queue that is busy or failing for a moment (a full disk, a lock held too long) is a failed
+    // attempt like a network error: the rows stay and the next attempt comes after the back-off.
+    Outcome GuardedAttempt(double deadline) {
+        try {
+            return Attempt(deadline);
+        } catch (const QueueError& e) {
+            ++failures;
+            if (!queueFailureLogged) Log(std::string(e.what()) + "; retrying");
+            queueFailureLogged = true;
+            return Outcome::Failed;
+        }
+    }
+
     double Backoff() {
         const double base = s.config_.retryBaseSeconds * std::pow(2.0, std::min(failures - 1, 30));
         const double capped = std::min(s.config_.retryMaxSeconds, base);
@@ -236,7 +249,11 @@ struct Sender::Impl {
             double now = Now();
             if (!s.config_.heartbeatKey.empty() && now - lastHeartbeat >= s.config_.heartbeatSeconds) {
                 const std::string alive = std::to_string(std::time(nullptr));
-                queue.Transaction([&] { queue.Set(s.config_.heartbeatKey, alive); });
+                try {
+                    queue.Transaction([&] { queue.Set(s.config_.heartbeatKey, alive); });
+                } catch (const QueueError&) {
+                    // A missed heartbeat only makes a killed session look a little shorter.
+                }
                 lastHeartbeat = now;
             }
             if (s.notified_.exchange(false) && idle) {
@@ -244,7 +261,7 @@ struct Sender::Impl {
                 nextAttempt = now + s.config_.sendDelaySeconds;
             }
             if (now >= nextAttempt) {
-                switch (Attempt(kNever)) {
+                switch (GuardedAttempt(kNever)) {
                     case Outcome::Progress:
                         nextAttempt = Now();
                         break;
@@ -268,7 +285,7 @@ struct Sender::Impl {
         // One attempt at the exit: keep going while batches are taken, stop at the first failure.
         const double deadline = s.flushDeadline_.load();
         while (Now() < deadline)
-            if (Attempt(deadline) != Outcome::Progress) break;
+            if (GuardedAttempt(deadline) != Outcome::Progress) break;
         queue.Checkpoint();
     }
 };

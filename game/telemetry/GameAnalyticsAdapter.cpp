@@ -60,7 +60,9 @@ Engine::Analytics::CollectorOptions GameAnalyticsAdapter::Options() const {
 }
 
 void GameAnalyticsAdapter::Awake() {
-    collector_ = &Engine::Analytics::StartCollector(Options());
+    // A reloaded core scene keeps the run's session; the settings are read once per run.
+    collector_ = Engine::Analytics::CurrentCollector();
+    if (!collector_) collector_ = &Engine::Analytics::StartCollector(Options());
 }
 
 void GameAnalyticsAdapter::SendCustomEvent(const CustomEvent& customEvent) {

@@ -40,6 +40,19 @@ case "${1:-}" in
       { cat "$WORK/err"; fail "exit code $?"; }
     [ -z "$(ls -A "$WORK/rel")" ] || fail "a release boot without analytics keys left files: $(ls -AR "$WORK/rel")"
     ;;
+  analytics-opt-out)
+    # A development run queues its session; --no-analytics deletes the queue and says so once.
+    run 0 "$OH_BIN" --headless --development --data-dir "$WORK/d" --frames 3
+    [ -f "$WORK/d/Analytics/queue.db" ] || fail "a development run made no analytics queue"
+    run 0 "$OH_BIN" --headless --development --data-dir "$WORK/d" --frames 3 --no-analytics
+    [ ! -e "$WORK/d/Analytics/queue.db" ] || fail "--no-analytics left the queue"
+    [ "$(grep -c '^Analytics: turned off by --no-analytics; nothing is recorded or sent; the event queue was deleted$' "$WORK/out")" = 1 ] ||
+      { cat "$WORK/out"; fail "no single opt-out line"; }
+    # A release run without keys says so once and writes nothing.
+    run 0 env -u OH_ANALYTICS_GAME_KEY -u OH_ANALYTICS_SECRET_KEY "$OH_BIN" --headless --release --data-dir "$WORK/r" --frames 3
+    [ "$(grep -c '^Analytics: no game key' "$WORK/out")" = 1 ] || { cat "$WORK/out"; fail "no single no-keys line"; }
+    [ -z "$(ls -A "$WORK/r")" ] || fail "a release run without keys wrote $(ls -AR "$WORK/r")"
+    ;;
   win-then-lose)
     run 0 game --headless --release --data-dir "$WORK/d" --quit-after-level --bench
     [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 1 ] || fail "stage after a win: $(stage_in "$WORK/d/Persistent/data.bin")"

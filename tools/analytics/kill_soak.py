@@ -83,28 +83,61 @@ def main():
     started = time.time()
     run(["--script", scripts[0], "--quit-after-level"])
     length = time.time() - started
+    def arrived_lines():
+        return sum(1 for _ in open(arrived)) if os.path.exists(arrived) else 0
+
     kills = 0
+    windows = []  # (first arrived line of the run, killed)
     for i in range(args.runs):
-        kills += run(["--script", scripts[i % 2], "--quit-after-level"], kill_after=rnd.uniform(0, length * 1.1))
+        windows.append((arrived_lines(), False))
+        killed = run(["--script", scripts[i % 2], "--quit-after-level"], kill_after=rnd.uniform(0, length * 1.1))
+        windows[-1] = (windows[-1][0], killed)
+        kills += killed
+    windows.append((arrived_lines(), False))
     run(["--frames", "30"])  # the clean start that sends what the killed runs left
     time.sleep(0.5)
     collector.send_signal(signal.SIGTERM)
     collector.wait(timeout=10)
 
     recorded = [json.loads(l) for l in open(trace)]
-    got = [json.loads(l) for l in open(arrived)] if os.path.exists(arrived) else []
+    lines = [json.loads(l) for l in open(arrived)] if os.path.exists(arrived) else []
+    got = [l["event"] for l in lines]
     want, have = collections.Counter(map(key, recorded)), collections.Counter(map(key, got))
     lost = sum((want - have).values())
     duplicates = sum(max(0, have[k] - want[k]) for k in have if k in want)
     untraced = sum(v for k, v in have.items() if k not in want)
+    # Which request first brought each event that came again, and in which run's time that was:
+    # a kill may cost at most the one batch that was in flight, so at most one such request per
+    # killed run, and none in a run that ended cleanly.
+    seen, first_request = collections.Counter(), {}
+    for index, line in enumerate(lines):
+        k = key(line["event"])
+        seen[k] += 1
+        if seen[k] == want.get(k, 0) + 1 and seen[k] > 1:
+            first = next(i for i, l in enumerate(lines) if key(l["event"]) == k)
+            first_request[k] = (first, lines[first]["request"])
+    def window_of(line_index):
+        w = 0
+        while w + 1 < len(windows) and windows[w + 1][0] <= line_index:
+            w += 1
+        return w
+    batches_per_window = collections.defaultdict(set)
+    for first, request in first_request.values():
+        batches_per_window[window_of(first)].add(request)
+    # The batch in flight at a kill was taken during the killed run (or the window just after it).
+    over = [w for w, b in batches_per_window.items() if len(b) > 1]
+    unkilled = [w for w, b in batches_per_window.items() if b and not windows[w][1]
+                and not (w > 0 and windows[w - 1][1])]
     sessions = {e["session_id"] for e in recorded}
     ended = {e["session_id"] for e in got if e["category"] == "session_end"}
     print("runs %d (killed %d, run length %.2f s), sessions %d, events recorded %d, arrived %d" %
           (args.runs + 2, kills, length, len(sessions), len(recorded), len(got)))
     print("lost %d, duplicates %d (%.2f%% of recorded), arrived without a trace line %d, sessions without session_end %d"
           % (lost, duplicates, 100.0 * duplicates / max(1, len(recorded)), untraced, len(sessions - ended)))
+    print("batches sent twice %d; runs with more than one %d; with one but no kill near it %d" %
+          (sum(len(b) for b in batches_per_window.values()), len(over), len(unkilled)))
     print("work folder: " + work)
-    return 0 if lost == 0 and not (sessions - ended) else 1
+    return 0 if lost == 0 and not (sessions - ended) and not over and not unkilled else 1
 
 
 if __name__ == "__main__":

@@ -61,6 +61,7 @@ const std::regex kDesign("^[A-Za-z0-9 \\-_.()!?]{1,64}(:[A-Za-z0-9 \\-_.()!?]{1,
 
 struct LoopbackCollector::Request {
     std::string method, path, body;
+    int number = 0;
     std::map<std::string, std::string> headers;  // lower-case names
 };
 
@@ -192,7 +193,7 @@ void LoopbackCollector::Serve(int socket) {
         data.append(buffer, static_cast<std::size_t>(n));
     }
     r.body = data.substr(headerEnd + 4, length);
-    ++requests_;
+    r.number = ++requests_;
 
     Behaviour b;
     {
@@ -270,7 +271,7 @@ LoopbackCollector::Reply LoopbackCollector::Handle(const Request& r, bool accept
         std::lock_guard lock(mutex_);
         for (auto& e : parsed) {
             events_.push_back(e);
-            if (options_.onEvent) options_.onEvent(e);
+            if (options_.onEvent) options_.onEvent(e, r.number);
         }
         lastRaw_ = r.body;
         lastDecoded_ = json;

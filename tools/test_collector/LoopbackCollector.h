@@ -35,8 +35,9 @@ class LoopbackCollector {
         bool enabled = true;
         long long serverTimeOffset = 0;      // server_ts = local time + this
         std::size_t maxBodyBytes = 1 << 20;  // larger gzipped bodies get 413
-        // Called for every accepted event (from the server's threads).
-        std::function<void(const nlohmann::json&)> onEvent;
+        // Called for every accepted event with the number of the request that brought it (from
+        // the server's threads, one request at a time).
+        std::function<void(const nlohmann::json&, int request)> onEvent;
     };
 
     explicit LoopbackCollector(Options options);

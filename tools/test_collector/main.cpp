@@ -1,7 +1,7 @@
 // office-hours-test-collector: the loopback collector as a program, for the tools/ scripts that
 // run the real game against it (kill soak, bench). Listens on 127.0.0.1 only, appends every accepted
-// event as one JSON line to --events FILE, and stops after --max-seconds (default 900) or on
-// SIGINT/SIGTERM.
+// event to --events FILE as one JSON line {"request": N, "event": {...}}, and stops after --max-seconds
+// (default 900) or on SIGINT/SIGTERM.
 //
 //   office-hours-test-collector --port 0 --events out.jsonl [--mode normal|stall|status|drop|refuse]
 //                               [--stall S] [--status N] [--game-key K] [--secret-key S]
@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
     std::mutex outMutex;
     if (!eventsFile.empty()) {
         out.open(eventsFile, std::ios::app);
-        options.onEvent = [&](const nlohmann::json& e) {
+        options.onEvent = [&](const nlohmann::json& e, int request) {
             std::lock_guard lock(outMutex);
-            out << e.dump() << '\n' << std::flush;
+            out << nlohmann::json{{"request", request}, {"event", e}}.dump() << '\n' << std::flush;
         };
     }
     std::signal(SIGINT, OnSignal);
