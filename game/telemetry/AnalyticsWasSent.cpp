@@ -8,8 +8,8 @@
 AnalyticsWasSent::AnalyticsWasSent(std::shared_ptr<AnalyticsEvent> analyticsEvent,
                                    AnalyticsAdapters analyticsAdapters)
     : analyticsEvent(std::move(analyticsEvent)), analyticsAdapters(std::move(analyticsAdapters)) {
-    const std::string eventClass =
-        this->analyticsEvent ? Engine::DemangledName(typeid(*this->analyticsEvent).name()) : "AnalyticsEvent";
+    const AnalyticsEvent* event = this->analyticsEvent.get();
+    const std::string eventClass = event ? Engine::DemangledName(typeid(*event).name()) : "AnalyticsEvent";
     logMessage = eventClass + " was sent by " + std::to_string(this->analyticsAdapters.size()) + " adapters.";
     category = Categories::Analytics;
 }

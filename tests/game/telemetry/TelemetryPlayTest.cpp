@@ -12,12 +12,14 @@
 #include "engine/analytics/Collector.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/core/Build.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/Files.h"
 #include "engine/reflect/Content.h"
 #include "game/progression/SaveGameSystem.h"
 #include "game/shell/MainUIPrototype.h"
+#include "game/telemetry/GameAnalyticsAdapter.h"
 #include "tests/ModuleSetup.h"
 #include "tools/test_collector/LoopbackCollector.h"
 
@@ -137,4 +139,41 @@ TEST(TelemetryPlay, ThreeScriptedLevelsGiveExactlyTheExpectedEvents) {
     std::printf("one batch as the collector received it (gzip, %zu bytes, Authorization %s), decoded:\n%s\n",
                 service.LastRawBody().size(), service.LastAuthorization().c_str(),
                 service.LastDecodedBody().c_str());
+}
+
+TEST(TelemetryPlay, TheAdapterTurnsCustomAndProgressEventsIntoDesignAndProgressionEvents) {
+    const fs::path dataDir =
+        fs::temp_directory_path() / ("oh-telemetry-adapter-" + std::to_string(::getpid()));
+    fs::remove_all(dataDir);
+    LoopbackCollector service({});
+    {
+        Engine::Runtime runtime;
+        Engine::Analytics::CollectorOptions options;
+        options.dataDirectory = dataDir.string();
+        options.sendDelaySeconds = 0;
+        const std::string key = service.GetOptions().gameKey, secret = service.GetOptions().secretKey,
+                          url = service.Url();
+        options.environment = [&](const char* name) -> const char* {
+            const std::string n = name;
+            return n == "OH_ANALYTICS_GAME_KEY"     ? key.c_str()
+                   : n == "OH_ANALYTICS_SECRET_KEY" ? secret.c_str()
+                   : n == "OH_ANALYTICS_URL"        ? url.c_str()
+                                                    : nullptr;
+        };
+        Engine::Analytics::StartCollector(options);
+        auto* adapter = Engine::GameObject::Create("Adapter", &runtime.CreateScene("Core"))
+                            ->AddComponent<GameAnalyticsAdapter>();
+        adapter->SendCustomEvent(CustomEvent("shop", 3, true));
+        adapter->SendCustomEvent(CustomEvent("menu"));
+        adapter->SendProgressEvent(ProgressEvent(ProgressStatus::Start, "Level_7_Alpha", 12));
+        adapter->SendProgressEvent(ProgressEvent(ProgressStatus::Fail, "Level_7_Alpha"));
+    }
+    fs::remove_all(dataDir);
+    std::vector<std::string> got;
+    for (auto& e : service.Events())
+        got.push_back(e["category"].get<std::string>() + " " + e.value("event_id", "") +
+                      (e.contains("score") ? " score " + std::to_string(e["score"].get<int>()) : ""));
+    EXPECT_EQ(got, (std::vector<std::string>{"user ", "design shop:3:True", "design menu",
+                                             "progression Start:Level_7_Alpha score 12",
+                                             "progression Fail:Level_7_Alpha", "session_end "}));
 }
