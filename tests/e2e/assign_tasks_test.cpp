@@ -10,6 +10,7 @@
 
 #include "engine/core/Runtime.h"
 #include "game/minigames/assign_tasks/AssignTasksGame.h"
+#include "game/minigames/assign_tasks/AssignTasksGameView.h"
 #include "tests/e2e/LevelDriver.h"
 
 namespace {
@@ -78,11 +79,21 @@ TEST_P(AssignTasksLevel, ACarefulPlayerEmptiesThePileAndTheNextStageIsSaved) {
 
 TEST_P(AssignTasksLevel, HoldingOnOneEmployeeTooLongOverworksThemAndLoses) {
     Start(GetParam());
-    // Past the limit of the first employee, who already carries a little.
+    // The pour is heard while the press lasts.
+    AssignTasksGameView* view = Engine::FindFirstObjectByType<AssignTasksGameView>();
+    ASSERT_NE(view->pourSound, nullptr);
+    Play("down " + std::to_string(360) + " 700\nwait 0.2\n");
+    EXPECT_TRUE(Game()->IsAssigning());
+    EXPECT_TRUE(view->pourSound->isPlaying());
+    Play("up 360 700\nwait 0.1\n");
+    EXPECT_FALSE(view->pourSound->isPlaying());
+    ASSERT_EQ(Game()->CurrentEmployeeIndex(), 1);
+    // Past the limit of the next employee, who already carries a little.
     Hold(FramesFor(1.0f) + 5, 0.2f);
     ASSERT_NE(Game(), nullptr);
-    EXPECT_GT(Game()->GetEmployeeLoad(0), 1.0f);
-    EXPECT_EQ(Game()->CurrentEmployeeIndex(), 0);
+    EXPECT_GT(Game()->GetEmployeeLoad(1), 1.0f);
+    EXPECT_EQ(Game()->CurrentEmployeeIndex(), 1);
+    EXPECT_FALSE(view->pourSound->isPlaying()) << "the flow stopped with the loss";
     ASSERT_TRUE(LostShown());
     EXPECT_EQ(LostText(), "Too much work for one person!\nThey collapsed under the pile.");
     EXPECT_EQ(messages, Expected("failed"));

@@ -203,7 +203,10 @@ TEST_F(CalendarPreview, APlacedAppointmentShowsAsItsLengthInItsColour) {
     CalendarGameView* view = View();
     std::optional<CalendarGame::Cell> origin = game->NextAppointmentOrigin();
     const std::int32_t n = game->GetNextAppointment();
+    ASSERT_NE(view->placeSound, nullptr);
+    EXPECT_FALSE(view->placeSound->isPlaying());
     DragTo(origin->day, origin->slot);
+    EXPECT_TRUE(view->placeSound->isPlaying()) << "the drop is heard";
     for (std::int32_t s = origin->slot; s < origin->slot + n; ++s) {
         CalendarSlotView* cell = view->SlotView(origin->day, s);
         EXPECT_TRUE(cell->IsVisible());

@@ -7,6 +7,8 @@
 //   sling.wav        the slingshot let go: a rubber twang falling in pitch, with a breath of air
 //   thud.wav         a paper ball against a wall: a soft, low knock
 //   turn.wav         a strip of the stock chart turned over: a short paper swish
+//   pour.wav         work handed out while the press lasts: sheets shuffling, looped
+//   place.wav        an appointment dropped into the calendar: a soft wooden tock
 //
 // and the first loop's cues, mixed quietly (peaks well below full scale) and shaped so that each
 // starts and ends in silence (a few milliseconds of fade at both ends, so none clicks):
@@ -280,6 +282,39 @@ Sound Turn() {
     return s;
 }
 
+Sound Pour() {
+    // Four sheets slide off the pile in one loop; each is a short swish of filtered noise.
+    Sound s = Silence(0.48);
+    Noise noise(5);
+    double low = 0, band = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        double n = noise.Next();
+        low += (n - low) * 0.3;
+        band += (low - band) * 0.05;
+        double sheet = std::fmod(t, 0.12) / 0.12;  // where in the current sheet's slide
+        s[i] = (low - band) * std::sin(kPi * sheet) * (0.8 + 0.2 * std::sin(2 * kPi * 3 * t));
+    }
+    Edges(s, 0.004, 0.004);
+    Normalize(s, 0.3);
+    return s;
+}
+
+Sound Place() {
+    Sound s = Silence(0.16);
+    Noise noise(29);
+    double phase = 0, low = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        phase += 2 * kPi * (420 + 180 * std::exp(-t / 0.01)) / kRate;
+        low += (noise.Next() - low) * 0.2;
+        s[i] = std::sin(phase) * std::exp(-t / 0.035) + low * 0.8 * std::exp(-t / 0.008);
+    }
+    Edges(s, 0.002, 0.03);
+    Normalize(s, 0.4);
+    return s;
+}
+
 void Put(std::ofstream& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.put(char((value >> (8 * i)) & 0xFF));
 }
@@ -318,10 +353,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::pair<const char*, Sound> sounds[] = {
-        {"click.wav", Click()},   {"glass_break.wav", GlassBreak()}, {"shot.wav", Shot()},
-        {"sling.wav", Sling()},   {"thud.wav", Thud()},               {"turn.wav", Turn()},
-        {"button.wav", Button()}, {"wake.wav", Wake()},               {"doze.wav", Doze()},
-        {"asleep.wav", Asleep()}, {"won.wav", Won()},                 {"whoosh.wav", Whoosh()}};
+        {"click.wav", Click()},   {"glass_break.wav", GlassBreak()},
+        {"shot.wav", Shot()},     {"sling.wav", Sling()},
+        {"thud.wav", Thud()},     {"turn.wav", Turn()},
+        {"button.wav", Button()}, {"wake.wav", Wake()},
+        {"doze.wav", Doze()},     {"asleep.wav", Asleep()},
+        {"won.wav", Won()},       {"whoosh.wav", Whoosh()},
+        {"pour.wav", Pour()},     {"place.wav", Place()}};
     for (auto& [name, sound] : sounds) {
         std::filesystem::path path = folder / name;
         if (!WriteWav(path, sound)) {

@@ -13,9 +13,10 @@
 void AssignTasksGameView::Describe(Engine::Fields<AssignTasksGameView>& f) {
     f("progressView", &AssignTasksGameView::progressView)("employeesAnimator",
                                                           &AssignTasksGameView::employeesAnimator)(
-        "taskStackAnimator", &AssignTasksGameView::taskStackAnimator)(
-        "employees", &AssignTasksGameView::employees)("onboardingObject",
-                                                      &AssignTasksGameView::onboardingObject);
+        "taskStackAnimator", &AssignTasksGameView::taskStackAnimator)("employees",
+                                                                      &AssignTasksGameView::employees)(
+        "onboardingObject", &AssignTasksGameView::onboardingObject)("pourSound",
+                                                                    &AssignTasksGameView::pourSound);
 }
 
 void AssignTasksGameView::Awake() {
@@ -59,6 +60,12 @@ void AssignTasksGameView::Sync(AssignTasksGame* game) {
     if (taskStackAnimator) {
         taskStackAnimator->SetFloat(taskStackHash, game->UnassignedRatio());
         taskStackAnimator->SetBool(isAssigningHash, game->IsAssigning());
+    }
+    if (pourSound && game->IsAssigning() != pourSound->isPlaying()) {
+        if (game->IsAssigning())
+            pourSound->Play();
+        else
+            pourSound->Stop();
     }
 }
 

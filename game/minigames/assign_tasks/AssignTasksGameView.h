@@ -5,13 +5,15 @@
 //
 // `employees` needs one figure more than the model has employees: when the last one leaves,
 // CurrentEmployeeIndex equals the line's length and that (hidden) figure is the one synced. Fewer
-// figures, or a figure without looks, is a content error raised when the level loads.
+// figures, or a figure without looks, is a content error raised when the level loads. The pour
+// sound plays while work flows.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/reflect/Fields.h"
@@ -34,6 +36,8 @@ class AssignTasksGameView : public View<AssignTasksGame> {
     std::vector<Engine::Ref<AssignTaskLoadView>> employees;
     // The hint shown during play; hidden when the level ends.
     Engine::Ref<Engine::GameObject> onboardingObject;
+    // Plays (looped) while work flows; none is silent.
+    Engine::Ref<Engine::AudioSource> pourSound;
 
     static void Describe(Engine::Fields<AssignTasksGameView>& f);
 

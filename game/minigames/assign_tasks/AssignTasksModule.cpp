@@ -1,6 +1,7 @@
 #include "game/minigames/assign_tasks/AssignTasksModule.h"
 
 #include "engine/anim/AnimModule.h"
+#include "engine/audio/AudioModule.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "game/minigames/assign_tasks/AssignTaskLoadView.h"
 #include "game/minigames/assign_tasks/AssignTasksGame.h"
@@ -21,6 +22,7 @@ void Register(const char* name) {
 void RegisterAssignTasksModule() {
     RegisterProgressionScreensModule();
     Engine::RegisterAnimModule();
+    Engine::RegisterAudioModule();  // the level's sounds
     Register<AssignTasksGame>("AssignTasksGame");
     Register<AssignTasksGameView>("AssignTasksGameView");
     Register<AssignTaskLoadView>("AssignTaskLoadView");

@@ -17,7 +17,8 @@ void CalendarGameView::Describe(Engine::Fields<CalendarGameView>& f) {
         "gridRenderer", &CalendarGameView::gridRenderer)("gridTransform", &CalendarGameView::gridTransform)(
         "slotTemplate", &CalendarGameView::slotTemplate)("blockTemplate", &CalendarGameView::blockTemplate)(
         "slotDimensions", &CalendarGameView::slotDimensions)("colors", &CalendarGameView::colors)(
-        "blockedColor", &CalendarGameView::blockedColor)("invalidColor", &CalendarGameView::invalidColor);
+        "blockedColor", &CalendarGameView::blockedColor)("invalidColor", &CalendarGameView::invalidColor)(
+        "placeSound", &CalendarGameView::placeSound);
 }
 
 void CalendarGameView::Awake() {
@@ -28,6 +29,9 @@ void CalendarGameView::Awake() {
         if (progressView) progressView->SetNumFinished(progressView->NumFinished() + 1);
     });
     target->OnPlaced.Add(this, [this] { ResetPreviewBlock(); });
+    target->OnPlaced.Add(this, [this] {
+        if (placeSound) placeSound->Play();
+    });
 }
 
 void CalendarGameView::CheckColors() const {

@@ -9,12 +9,13 @@
 // recoloured for the next appointment. One progress dot per appointment fills as each is placed.
 //
 // `colors` is indexed by appointment length and needs maxAppointmentLength + 1 entries; a shorter
-// list is a content error raised when the level loads.
+// list is a content error raised when the level loads. The place sound plays at every placement.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
@@ -42,6 +43,8 @@ class CalendarGameView : public View<CalendarGame> {
     std::vector<Engine::Color> colors;
     Engine::Color blockedColor;
     Engine::Color invalidColor;
+    // Plays when an appointment is placed; none is silent.
+    Engine::Ref<Engine::AudioSource> placeSound;
 
     static void Describe(Engine::Fields<CalendarGameView>& f);
 

@@ -1,5 +1,6 @@
 #include "game/minigames/calendar/CalendarModule.h"
 
+#include "engine/audio/AudioModule.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "game/minigames/calendar/CalendarBlockView.h"
@@ -22,6 +23,7 @@ void Register(const char* name) {
 void RegisterCalendarModule() {
     RegisterProgressionScreensModule();
     Engine::RegisterPhysicsModule();
+    Engine::RegisterAudioModule();  // the level's sounds
     Register<CalendarGame>("CalendarGame");
     Register<CalendarGameView>("CalendarGameView");
     Register<CalendarInputView>("CalendarInputView");
