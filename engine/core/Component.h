@@ -73,8 +73,7 @@ class Component : public Object {
     bool enabled_ = true;
     bool awake_ = false;
     bool started_ = false;
-    bool enabledCalled_ = false;   // OnEnable ran without a matching OnDisable
-    bool destroyHookRan_ = false;  // OnDestroy has been called (it runs once)
+    bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
 };
 
 }  // namespace Engine

@@ -19,7 +19,7 @@ unsigned long long Object::NextInstanceId() {
 }
 
 void Destroy(Object* object) {
-    if (!object) return;
+    if (!object || !IsAlive(object)) return;
     Runtime::Current().RequestDestroy(object);
 }
 
