@@ -73,7 +73,8 @@ class Component : public Object {
     bool enabled_ = true;
     bool awake_ = false;
     bool started_ = false;
-    bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
+    bool enabledCalled_ = false;   // OnEnable ran without a matching OnDisable
+    bool destroyHookRan_ = false;  // OnDestroy has been called (it runs once)
 };
 
 }  // namespace Engine

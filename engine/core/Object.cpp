@@ -19,7 +19,7 @@ unsigned long long Object::NextInstanceId() {
 }
 
 void Destroy(Object* object) {
-    if (!object || !IsAlive(object)) return;
+    if (!object) return;
     Runtime::Current().RequestDestroy(object);
 }
 

@@ -35,9 +35,11 @@ class Ref {
     std::shared_ptr<const LifeFlag> life_;
 };
 
-// True when the object exists and has not been freed.
-inline bool IsAlive(const Object* object) {
-    return object && object->Life()->alive;
+// True while the handle's object exists (destroy requested or not); reads only the handle's life
+// flag, never the object, so it may be asked about anything held across frames.
+template <class T>
+bool IsAlive(const Ref<T>& handle) {
+    return static_cast<bool>(handle);
 }
 
 }  // namespace Engine

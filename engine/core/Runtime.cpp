@@ -220,16 +220,13 @@ void Runtime::LoadNow(const PendingLoad& load) {
 }
 
 void Runtime::UnloadNow(Scene& scene) {
-    // Hooks first, for the whole scene, then free it.
+    // The whole scene is marked destroyed before any hook runs, so a hook that destroys another
+    // object of the scene (or looks one up) finds it gone instead of queueing a pointer into memory
+    // freed below. Then the hooks, for the whole scene; then it is freed.
+    for (std::size_t i = 0; i < scene.roots_.size(); ++i) MarkTreeDestroyRequested(*scene.roots_[i]);
     for (std::size_t i = 0; i < scene.roots_.size(); ++i) SetDisabledTree(*scene.roots_[i]);
     std::function<void(GameObject&)> destroyHooks = [&](GameObject& o) {
-        for (std::size_t i = 0; i < o.components_.size(); ++i) {
-            Component* c = o.components_[i].get();
-            if (c->awake_ && !c->IsDestroyRequested()) {
-                c->MarkDestroyRequested();
-                c->OnDestroy();
-            }
-        }
+        for (std::size_t i = 0; i < o.components_.size(); ++i) RunDestroyHook(*o.components_[i]);
         for (std::size_t i = 0; i < o.children_.size(); ++i) destroyHooks(*o.children_[i]);
     };
     for (std::size_t i = 0; i < scene.roots_.size(); ++i) destroyHooks(*scene.roots_[i]);
@@ -351,29 +348,32 @@ void Runtime::OnEnabledChanged(Component& c) {
     }
 }
 
+void Runtime::MarkTreeDestroyRequested(GameObject& object) {
+    object.MarkDestroyRequested();
+    for (auto& c : object.components_) c->MarkDestroyRequested();
+    for (auto& child : object.children_) MarkTreeDestroyRequested(*child);
+}
+
+void Runtime::RunDestroyHook(Component& c) {
+    if (!c.awake_ || c.destroyHookRan_) return;
+    c.destroyHookRan_ = true;
+    c.OnDestroy();
+}
+
 void Runtime::RequestDestroy(Object* object) {
     if (!object || object->IsDestroyRequested()) return;
     if (dynamic_cast<Transform*>(object)) return;  // a transform goes only with its object
     object->MarkDestroyRequested();
-    if (auto* go = dynamic_cast<GameObject*>(object)) {
-        std::function<void(GameObject&)> mark = [&](GameObject& o) {
-            o.MarkDestroyRequested();
-            for (auto& c : o.components_) c->MarkDestroyRequested();
-            for (auto& ch : o.children_) mark(*ch);
-        };
-        mark(*go);
-    }
-    pendingDestroys_.push_back(object);
+    if (auto* go = dynamic_cast<GameObject*>(object)) MarkTreeDestroyRequested(*go);
+    pendingDestroys_.push_back({object, object->Life()});
 }
 
 void Runtime::RunDestroys() {
     while (!pendingDestroys_.empty()) {
         auto batch = std::move(pendingDestroys_);
         pendingDestroys_.clear();
-        // Keep only what is still alive; an object freed with its parent is gone already.
-        std::vector<std::pair<Object*, std::shared_ptr<LifeFlag>>> alive;
-        for (Object* o : batch) alive.emplace_back(o, o->Life());
-        for (auto& [object, life] : alive) {
+        // An object freed with its parent or its scene since its request is gone: skip it unread.
+        for (auto& [object, life] : batch) {
             if (!life->alive) continue;
             if (auto* go = dynamic_cast<GameObject*>(object))
                 FreeObject(*go);
@@ -382,7 +382,7 @@ void Runtime::RunDestroys() {
                     c->enabledCalled_ = false;
                     c->OnDisable();
                 }
-                if (c->awake_) c->OnDestroy();
+                RunDestroyHook(*c);
                 if (!life->alive) continue;
                 GameObject* owner = c->gameObject();
                 auto& list = owner->components_;
@@ -400,8 +400,7 @@ void Runtime::FreeObject(GameObject& object) {
     auto life = object.Life();
     if (object.activeInHierarchy()) SetDisabledTree(object);
     std::function<void(GameObject&)> destroyHooks = [&](GameObject& o) {
-        for (std::size_t i = 0; i < o.components_.size(); ++i)
-            if (o.components_[i]->awake_) o.components_[i]->OnDestroy();
+        for (std::size_t i = 0; i < o.components_.size(); ++i) RunDestroyHook(*o.components_[i]);
         for (std::size_t i = 0; i < o.children_.size(); ++i) destroyHooks(*o.children_[i]);
     };
     destroyHooks(object);

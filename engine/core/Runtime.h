@@ -135,6 +135,8 @@ class Runtime {
     void RunHooks(FramePhase phase);
     void CallOnEachActive(void (Component::*hook)());
     void SetDisabledTree(GameObject& object);
+    static void MarkTreeDestroyRequested(GameObject& object);
+    static void RunDestroyHook(Component& c);
     void Compact();
 
     std::vector<std::unique_ptr<Scene>> scenes_;
@@ -148,7 +150,13 @@ class Runtime {
 
     std::vector<Ref<Component>> components_;  // every awoken component, in wake order
     std::vector<Ref<Component>> pendingStarts_;
-    std::vector<Object*> pendingDestroys_;
+    // Each request keeps the object's life flag, captured when it was made: the drain reads the
+    // flag first and never touches an object that went in the meantime (with its scene, say).
+    struct PendingDestroy {
+        Object* object;
+        std::shared_ptr<const LifeFlag> life;
+    };
+    std::vector<PendingDestroy> pendingDestroys_;
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;
     std::unordered_map<unsigned long long, RoutineRecord*> routineById_;  // the unfinished ones

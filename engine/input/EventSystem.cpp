@@ -29,11 +29,11 @@ Raycasters& AllRaycasters() {
 constexpr float kDragThresholdMillimetres = 2.0f;
 
 bool Usable(const GameObject* o) {
-    return o && IsAlive(o) && !o->IsDestroyRequested() && o->activeInHierarchy();
+    return o && !o->IsDestroyRequested() && o->activeInHierarchy();
 }
 
 bool Usable(const Component* c) {
-    return c && IsAlive(c) && !c->IsDestroyRequested() && c->isActiveAndEnabled();
+    return c && !c->IsDestroyRequested() && c->isActiveAndEnabled();
 }
 
 template <class I>

@@ -56,7 +56,7 @@ std::map<std::string, AssetFileLoader>& FileLoaders() {
 // Per-runtime caches: every reference to a path shares one asset or template.
 struct Cache {
     std::map<std::string, std::shared_ptr<Asset>> assets;
-    std::map<std::string, GameObject*> templates;
+    std::map<std::string, Ref<GameObject>> templates;
 };
 
 // Far deeper than any authored scene; deep enough nesting is a stack overflow waiting.
@@ -370,7 +370,7 @@ GameObject* LoadTemplate(const std::string& contentPath) {
     Runtime& rt = Runtime::Current();
     auto& cache = rt.Service<Cache>();
     if (auto it = cache.templates.find(contentPath); it != cache.templates.end() && IsAlive(it->second))
-        return it->second;
+        return it->second.get();
     std::string file = Resolve(contentPath + ".json");
     if (file.empty())
         throw ContentNotFoundError(contentPath + ".json", "", "",
