@@ -7,8 +7,10 @@ preset=${1:-release}
 bash tools/setup.sh
 cmake --preset "$preset" --log-level=WARNING >/dev/null
 cmake --build --preset "$preset"
-# Rendering tests need a display; without one (CI) they get a virtual one.
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+# Rendering tests need a display; without one (CI) they get a virtual one. Under the sanitizers
+# they draw offscreen instead: LeakSanitizer's exit scan crashes in its own thread tracer while the
+# X11 GL driver's threads are alive (the tests pass; the tracer takes the process down).
+if [ -z "${DISPLAY:-}" ] && [ "$preset" != asan ] && command -v xvfb-run >/dev/null; then
   exec xvfb-run -a ctest --preset "$preset"
 fi
 exec ctest --preset "$preset"
