@@ -30,6 +30,15 @@ struct BackendOptions {
     int safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
 };
 
+// What the graphics device did for the last frame, for `--bench` and tests. Counted on the CPU
+// side, so reading them costs nothing on the GPU.
+struct RenderStats {
+    int drawCalls = 0;                   // glDraw* calls, 3-D and user interface
+    long long triangles = 0;             // triangles submitted (instances counted one by one)
+    long long textureBytesUploaded = 0;  // texel bytes sent to the driver this frame
+    int renderersCulled = 0;             // mesh renderers left out as outside every camera's view
+};
+
 // The safe area the options leave on a screen of the given size (origin bottom-left).
 Rect SafeAreaFor(const BackendOptions& options, int width, int height);
 
@@ -48,6 +57,8 @@ class Backend {
     // Reads back the last rendered frame; false when this backend does not render.
     virtual bool CaptureFrame(Image& out) = 0;
     virtual bool Renders() const = 0;
+    // The counters of the frame last presented; all zero when nothing renders.
+    virtual RenderStats LastRenderStats() const { return {}; }
 };
 
 // Creates the backend the options ask for. Throws std::runtime_error with the reason when the

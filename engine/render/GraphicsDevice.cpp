@@ -238,6 +238,7 @@ struct GraphicsDevice::Impl {
     bool haveFrame = false;
     GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
     bool reportedError = false;
+    long long textureBytes = 0;  // uploaded during the current frame
 
     // Frames are drawn multisampled (when the driver offers it) for smooth 3-D edges, then
     // resolved into a plain framebuffer that is read back or copied to the window.
@@ -316,6 +317,7 @@ struct GraphicsDevice::Impl {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            textureBytes += (long long)tex->width() * tex->height() * 4;
             g.version = tex->version();
             g.width = tex->width();
             g.height = tex->height();
@@ -517,6 +519,7 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
     stats_ = {};
+    d.textureBytes = 0;
     d.EnsureFramebuffer(width, height);
     d.Collect();
     glBindFramebuffer(GL_FRAMEBUFFER, d.DrawTarget());
@@ -670,13 +673,14 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height) {
                     GL_TRIANGLES, GLsizei(cmd.indexCount), GL_UNSIGNED_INT,
                     reinterpret_cast<void*>(std::uintptr_t(cmd.firstIndex) * sizeof(std::uint32_t)));
                 ++stats_.drawCalls;
-                stats_.triangles += int(cmd.indexCount / 3);
+                stats_.triangles += cmd.indexCount / 3;
             }
             glBindVertexArray(0);
         }
         glDisable(GL_BLEND);
     }
     d.Resolve();
+    stats_.textureBytesUploaded = d.textureBytes;
     d.haveFrame = true;
     d.CheckErrors();
 }

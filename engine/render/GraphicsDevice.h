@@ -21,11 +21,6 @@ namespace Engine {
 
 class Runtime;
 
-struct RenderStats {
-    int drawCalls = 0;
-    int triangles = 0;
-};
-
 class GraphicsDevice {
   public:
     enum class Dialect { GL33, GLES30 };

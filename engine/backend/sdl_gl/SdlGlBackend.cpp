@@ -275,6 +275,10 @@ void SdlGlBackend::Pace() {
     lastPresent_ = now;
 }
 
+RenderStats SdlGlBackend::LastRenderStats() const {
+    return device_->lastStats();
+}
+
 bool SdlGlBackend::CaptureFrame(Image& out) {
     SDL_GL_MakeCurrent(window_, context_);
     return device_->ReadFrame(out);

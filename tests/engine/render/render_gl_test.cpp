@@ -179,3 +179,27 @@ TEST(RenderFrame, MultisamplingSmoothsEdgesAndKeepsInteriors) {
             EXPECT_GT(greys(img), 40) << "with it, edge pixels are partly covered";
     }
 }
+
+TEST(RenderStats, CountDrawsTrianglesAndTexelBytesOfTheLastFrame) {
+    Testing::OffscreenRenderer renderer(32, 32);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    auto tex = std::make_shared<Texture2D>(4, 2);
+    tex->Apply();
+    auto m = Unlit("#FFFFFF");
+    m->SetTexture("_MainTex", tex);
+    AddQuad(s, m, {0, 0, 0}, {1, 1, 1});
+    rt.Tick(1 / 60.0f);
+    renderer.Render();
+    RenderStats first = renderer.backend().LastRenderStats();
+    EXPECT_EQ(first.drawCalls, 1);
+    EXPECT_EQ(first.triangles, 2);
+    EXPECT_EQ(first.textureBytesUploaded, 4 * 2 * 4) << "the texture goes up on first use";
+
+    renderer.Render();
+    EXPECT_EQ(renderer.backend().LastRenderStats().textureBytesUploaded, 0) << "and stays there";
+    tex->Apply();
+    renderer.Render();
+    EXPECT_EQ(renderer.backend().LastRenderStats().textureBytesUploaded, 4 * 2 * 4) << "until it changes";
+}
