@@ -140,6 +140,12 @@ std::unique_ptr<CLI::App> MakeApp(Options& o, const std::string& program) {
                  return v.empty() ? std::string("needs a PNG file") : std::string();
              });
     AddFlag(*app, "--bench", o.bench, "print the median and 99th percentile of the per-frame time");
+    AddValue(*app, "--frame-times", "FILE",
+             "write each frame's game-thread CPU, process CPU and wall time (ms) to FILE as CSV",
+             [&o](const std::string& v) {
+                 o.frameTimes = v;
+                 return v.empty() ? std::string("needs a CSV file") : std::string();
+             });
     AddFlag(*app, "--no-analytics", o.noAnalytics,
             "turn analytics off: nothing is recorded or sent, and the event queue is deleted");
     return app;

@@ -31,6 +31,7 @@ struct Options {
     std::string script;        // --script: scripted input
     std::string screenshot;    // --screenshot: PNG of the last frame at exit
     bool bench = false;        // --bench
+    std::string frameTimes;    // --frame-times: one CSV line of costs per frame
     bool noAnalytics = false;  // --no-analytics: record and send nothing; delete the queue
     bool help = false;         // --help
     std::string version;       // --version: the text to print

@@ -6,6 +6,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -113,7 +114,10 @@ int Run(const Options& options) {
     struct Bench {
         FrameStats thread, process, wall;
     };
-    std::unique_ptr<Bench> bench = options.bench ? std::make_unique<Bench>() : nullptr;
+    std::unique_ptr<Bench> bench =
+        options.bench || !options.frameTimes.empty() ? std::make_unique<Bench>() : nullptr;
+    // Per-frame costs in order, for finding the hitches a median hides (the first frames of a level).
+    std::vector<std::array<double, 3>> frameTimes;
     auto last = std::chrono::steady_clock::now();
     for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (backend->IsSuspended()) {
@@ -144,6 +148,10 @@ int Run(const Options& options) {
             bench->thread.Add(FrameStats::ThreadCpuSeconds() - threadStart);
             bench->process.Add(FrameStats::CpuSeconds() - cpuStart);
             bench->wall.Add(FrameStats::WallSeconds() - wallStart);
+            if (!options.frameTimes.empty())
+                frameTimes.push_back({FrameStats::ThreadCpuSeconds() - threadStart,
+                                      FrameStats::CpuSeconds() - cpuStart,
+                                      FrameStats::WallSeconds() - wallStart});
         }
 
         levelEnd.AfterFrame(dt);
@@ -153,7 +161,16 @@ int Run(const Options& options) {
     }
 
     if (!options.screenshot.empty()) WriteScreenshot(*backend, options.screenshot);
-    if (bench) {
+    if (!options.frameTimes.empty()) {
+        std::FILE* f = std::fopen(options.frameTimes.c_str(), "w");
+        if (!f) throw ExitError{1, "cannot write the frame times to " + options.frameTimes};
+        std::fprintf(f, "frame,thread_ms,process_ms,wall_ms\n");
+        for (std::size_t i = 0; i < frameTimes.size(); ++i)
+            std::fprintf(f, "%zu,%.3f,%.3f,%.3f\n", i, frameTimes[i][0] * 1e3, frameTimes[i][1] * 1e3,
+                         frameTimes[i][2] * 1e3);
+        std::fclose(f);
+    }
+    if (options.bench) {
         std::printf("%s\n", bench->thread.Report("bench").c_str());
         std::printf("%s\n", bench->process.Report("bench process cpu").c_str());
         std::printf("%s\n", bench->wall.Report("bench wall").c_str());

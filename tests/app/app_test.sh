@@ -59,6 +59,9 @@ case "${1:-}" in
     [ ! -e "$WORK/d/Persistent/data.json" ] || fail "a release run wrote the development file"
     frames=$(sed -n 's/^bench: \([0-9]*\) frames.*/\1/p' "$WORK/out")
     [ -n "$frames" ] && [ "$frames" -lt 200 ] || fail "--quit-after-level did not end the run early (frames: $frames)"
+    # --frame-times writes a header and one line per frame.
+    run 0 game --headless --release --data-dir "$WORK/t" --frames 7 --frame-times "$WORK/times.csv"
+    [ "$(grep -c '^[0-9]*,[0-9.]*,[0-9.]*,[0-9.]*$' "$WORK/times.csv")" = 7 ] || fail "--frame-times wrote $(cat "$WORK/times.csv")"
     # Stage 1 is the losing level: the stage stays.
     run 0 game --headless --release --data-dir "$WORK/d" --quit-after-level
     [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 1 ] || fail "a loss changed the stage"
@@ -135,7 +138,7 @@ CASES
     # --help lists every flag the runner takes; --version names the program.
     run 0 "$OH_BIN" --help
     for flag in --data-dir --development --release --headless --frames --dt --stage --quit-after-level \
-                --scene --size --safe-area --script --screenshot --bench --help --version; do
+                --scene --size --safe-area --script --screenshot --bench --frame-times --help --version; do
       grep -q -- "$flag" "$WORK/out" || fail "--help does not list $flag"
     done
     run 0 "$OH_BIN" --version
