@@ -1,8 +1,10 @@
 #include "engine/effects/ParticleSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <numeric>
+#include <cstring>
+#include <limits>
 
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -17,17 +19,73 @@ constexpr float kPi = 3.14159265358979f;
 constexpr int kParticleLimit = 100000;
 // A looping system given a long frame catches up on at most this many cycles.
 constexpr int kMaxCyclesPerStep = 64;
-// Width of the colour texture: one texel per drawn particle, row by row.
-constexpr int kColourTextureWidth = 64;
+constexpr std::uint32_t kDead = std::numeric_limits<std::uint32_t>::max();
 const Vector3 kGravity{0, -9.81f, 0};
 
 Color Multiply(const Color& a, const Color& b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
+// Appends the two triangles of quads [from, to) (four vertices each) to `triangles`.
+void WriteTriangles(std::vector<std::uint32_t>& triangles, std::size_t from, std::size_t to, bool mirrored) {
+    const std::size_t first = triangles.size();
+    triangles.resize(first + 6 * (to - from));
+    std::uint32_t* t = triangles.data() + first;
+    const std::uint32_t b = 1 + (mirrored ? 1 : 0), c = 2 - (mirrored ? 1 : 0);  // a mirror swaps corners
+    for (std::size_t k = from; k < to; ++k, t += 6) {
+        const auto base = static_cast<std::uint32_t>(4 * k);
+        t[0] = base, t[1] = base + b, t[2] = base + c;
+        t[3] = base, t[4] = base + b + 1, t[5] = base + c + 1;
+    }
+}
+
+// A key whose unsigned order is far to near: the float's bits made to sort as unsigned
+// integers, then reversed. NaN sorts last and -0 as 0, so that the order is strict.
+std::uint32_t DepthKey(float depth) {
+    if (std::isnan(depth)) return std::numeric_limits<std::uint32_t>::max();
+    if (depth == 0) depth = 0;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &depth, sizeof bits);
+    const std::uint32_t ascending = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    return ~ascending;
+}
+
+// Puts `order` into drawing order for `viewer`: far to near, equal depths in emission order.
+// `order` holds the particles ordered before, all of them still alive; when none has come since
+// and their order still holds (nothing moved across another), it is kept. Otherwise the
+// (depth key, index) pairs are radix sorted, four passes of one byte at most, linear in the count
+// and stable, so equal depths keep emission order. `keys` and `scratch` are working space kept by
+// the caller for its capacity.
+void SortBackToFront(const std::vector<Particle>& particles, const EffectViewer& viewer,
+                     std::vector<std::uint32_t>& order, std::vector<std::uint64_t>& keys,
+                     std::vector<std::uint64_t>& scratch) {
+    const std::size_t n = particles.size();
+    keys.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float d = glm::dot(particles[i].position - viewer.position, viewer.forward);
+        keys[i] = std::uint64_t(DepthKey(d)) << 32 | std::uint64_t(i);
+    }
+    if (order.size() == n) {
+        bool holds = true;
+        for (std::size_t k = 1; k < n && holds; ++k) holds = keys[order[k - 1]] < keys[order[k]];
+        if (holds) return;
+    }
+    scratch.resize(n);
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::array<std::uint32_t, 257> count{};
+        for (std::uint64_t k : keys) ++count[((k >> shift) & 0xFF) + 1];
+        if (count[((keys.empty() ? 0 : keys[0] >> shift) & 0xFF) + 1] == n) continue;  // one digit: no-op
+        for (std::size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
+        for (std::uint64_t k : keys) scratch[count[(k >> shift) & 0xFF]++] = k;
+        keys.swap(scratch);
+    }
+    order.resize(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(keys[k]);
+}
+
 }  // namespace
 
-ParticleSystem::ParticleSystem() : mesh_(std::make_shared<Mesh>()), material_(FilterMode::Point) {
+ParticleSystem::ParticleSystem() : mesh_(std::make_shared<Mesh>()), material_(FilterMode::Bilinear) {
     primitive = PrimitiveType::None;
     SetMesh(mesh_);
 }
@@ -85,6 +143,7 @@ void ParticleSystem::Stop() {
 
 void ParticleSystem::Clear() {
     particles_.clear();
+    order_.clear();
 }
 
 void ParticleSystem::Emit(int count) {
@@ -105,16 +164,27 @@ void ParticleSystem::Simulate(float dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     const Vector3 g = kGravity * (std::isfinite(gravityModifier) ? gravityModifier : 0.0f);
 
-    // Age, retire and move the live particles, keeping their order.
+    // Age, retire and move the live particles, keeping their order. merged_ maps the indices of
+    // the ordered ones to their new places (or kDead), so that the draw order follows.
     std::size_t kept = 0;
+    const std::size_t ordered = order_.size();
+    merged_.resize(ordered);
     for (std::size_t i = 0; i < particles_.size(); ++i) {
         Particle p = particles_[i];
         p.age += dt;
-        if (!(p.age < p.lifetime)) continue;
+        const bool alive = p.age < p.lifetime;
+        if (i < ordered) merged_[i] = alive ? static_cast<std::uint32_t>(kept) : kDead;
+        if (!alive) continue;
         p.position += p.velocity * dt + g * (0.5f * dt * dt);
         p.velocity += g * dt;
         p.rotation += p.angularVelocity * dt;
         particles_[kept++] = p;
+    }
+    if (kept != particles_.size() && ordered > 0) {
+        std::size_t w = 0;
+        for (std::uint32_t index : order_)
+            if (merged_[index] != kDead) order_[w++] = merged_[index];
+        order_.resize(w);
     }
     particles_.resize(kept);
 
@@ -177,7 +247,8 @@ void ParticleSystem::EmitNow(int count) {
         p.startSize = std::max(0.0f, startSize.Lerp(draw()));
         p.rotation = startRotation.Lerp(draw());
         p.angularVelocity = angularVelocity.Lerp(draw());
-        p.startColor = startColor.Lerp(draw());
+        p.colorFraction = draw();
+        p.startColor = startColor.Lerp(p.colorFraction);
         p.flutterPhase = 360 * draw();
         const float du = draw(), dv = draw(), pu = draw(), pv = draw();
 
@@ -201,27 +272,30 @@ void ParticleSystem::EmitNow(int count) {
     }
 }
 
-std::vector<std::size_t> ParticleSystem::DrawOrder(const EffectViewer& viewer) const {
-    // Back to front, so that blended quads cover the ones behind them.
-    std::vector<std::size_t> order(particles_.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::vector<float> depth(particles_.size());
-    for (std::size_t i = 0; i < particles_.size(); ++i)
-        depth[i] = glm::dot(particles_[i].position - viewer.position, viewer.forward);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
-    return order;
+void ParticleSystem::SortForViewer(const EffectViewer& viewer) {
+    SortBackToFront(particles_, viewer, order_, sortKeys_, sortScratch_);
 }
 
-void ParticleSystem::Build(Mesh& out, const EffectViewer& viewer, const std::vector<std::size_t>& order,
-                           bool colourUvs, int textureWidth, int textureHeight) const {
-    out.vertices.clear();
-    out.normals.clear();
-    out.uv.clear();
-    out.triangles.clear();
+void ParticleSystem::WriteQuads(Mesh& out, const EffectViewer& viewer,
+                                const std::vector<std::uint32_t>& order, const Matrix4& model,
+                                bool colourUvs) const {
+    const std::size_t n = order.size();
+    out.vertices.resize(4 * n);
+    out.normals.resize(4 * n);
+    out.uv.resize(4 * n);
+    // The quad's corners are affine in its centre and its two half-axes, so the viewer's axes are
+    // turned into the mesh's space once and each centre by one transform.
+    const Matrix4 toSpace = glm::inverse(model);
+    const glm::mat3 linear(toSpace);
+    const Vector3 offset(toSpace[3]);
+    const Vector3 right = linear * viewer.right, up = linear * viewer.up;
+    // The device turns normals by the inverse transpose of the model matrix; the transpose undoes it.
+    const Vector3 normal = glm::transpose(glm::mat3(model)) * -viewer.forward;
     const float aspect = std::isfinite(particleAspect) ? std::max(0.0f, particleAspect) : 1.0f;
-    const Vector3 normal = -viewer.forward;
-    for (std::size_t k = 0; k < order.size(); ++k) {
+    Vector3* v = out.vertices.data();
+    Vector3* nm = out.normals.data();
+    Vector2* uv = out.uv.data();
+    for (std::size_t k = 0; k < n; ++k, v += 4, nm += 4, uv += 4) {
         const Particle& p = particles_[order[k]];
         float halfW = p.size * 0.5f, halfH = p.size * aspect * 0.5f;
         if (flutterSpeed != 0) {
@@ -229,27 +303,48 @@ void ParticleSystem::Build(Mesh& out, const EffectViewer& viewer, const std::vec
             halfH *= std::max(std::abs(tumble), 0.05f);
         }
         const float r = glm::radians(p.rotation), c = std::cos(r), s = std::sin(r);
-        const Vector3 across = (c * viewer.right + s * viewer.up) * halfW;
-        const Vector3 upward = (c * viewer.up - s * viewer.right) * halfH;
-        const auto base = static_cast<std::uint32_t>(out.vertices.size());
+        const Vector3 across = (c * right + s * up) * halfW;
+        const Vector3 upward = (c * up - s * right) * halfH;
+        const Vector3 centre = linear * p.position + offset;
         // Bottom-left, bottom-right, top-right, top-left: counter-clockwise as the viewer sees it.
-        out.vertices.insert(out.vertices.end(), {p.position - across - upward, p.position + across - upward,
-                                                 p.position + across + upward, p.position - across + upward});
-        out.normals.insert(out.normals.end(), {normal, normal, normal, normal});
+        v[0] = centre - across - upward;
+        v[1] = centre + across - upward;
+        v[2] = centre + across + upward;
+        v[3] = centre - across + upward;
+        nm[0] = nm[1] = nm[2] = nm[3] = normal;
         if (colourUvs) {
-            const Vector2 texel((float(k % textureWidth) + 0.5f) / float(textureWidth),
-                                (float(k / textureWidth) + 0.5f) / float(textureHeight));
-            out.uv.insert(out.uv.end(), {texel, texel, texel, texel});
+            // Texel centres of the 2x2 colour texture sit at 0.25 and 0.75.
+            const Vector2 at(0.25f + 0.5f * Clamp01(p.colorFraction),
+                             0.25f + 0.5f * Clamp01(p.NormalizedAge()));
+            uv[0] = uv[1] = uv[2] = uv[3] = at;
         } else {
-            out.uv.insert(out.uv.end(), {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+            uv[0] = {0, 0}, uv[1] = {1, 0}, uv[2] = {1, 1}, uv[3] = {0, 1};
         }
-        out.triangles.insert(out.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
+}
+
+void ParticleSystem::UpdateColourTexture() {
+    auto key = std::make_pair(startColor, colorOverLifetime);
+    Texture2D& colours = material_.colours();
+    if (colourTexels_ == key && colours.width() == 2 && colours.height() == 2) return;
+    if (colours.width() != 2 || colours.height() != 2) colours.Reinitialize(2, 2);
+    // x: the colour fraction, y: the normalised age.
+    colours.SetPixel32(0, 0, Color32::From(Multiply(startColor.min, colorOverLifetime.start)));
+    colours.SetPixel32(1, 0, Color32::From(Multiply(startColor.max, colorOverLifetime.start)));
+    colours.SetPixel32(0, 1, Color32::From(Multiply(startColor.min, colorOverLifetime.end)));
+    colours.SetPixel32(1, 1, Color32::From(Multiply(startColor.max, colorOverLifetime.end)));
+    colours.Apply();
+    colourTexels_ = key;
 }
 
 void ParticleSystem::BakeMesh(Mesh& out, const Camera* camera) const {
     const EffectViewer viewer = EffectViewer::From(camera);
-    Build(out, viewer, DrawOrder(viewer), false, 1, 1);
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint64_t> keys, scratch;
+    SortBackToFront(particles_, viewer, order, keys, scratch);
+    WriteQuads(out, viewer, order, Matrix4(1), false);
+    out.triangles.clear();
+    WriteTriangles(out.triangles, 0, order.size(), false);
     out.MarkChanged();
 }
 
@@ -257,22 +352,31 @@ void ParticleSystem::UpdateMesh(const Camera* camera) {
     const bool colourUvs = material_.Prepare(*this, true);
     if (particles_.empty() && mesh_->vertices.empty()) return;
     const EffectViewer viewer = EffectViewer::From(camera);
+    SortForViewer(viewer);
 
-    int rows = 1;
-    while (rows * kColourTextureWidth < particleCount()) rows *= 2;
-    const std::vector<std::size_t> order = DrawOrder(viewer);
-    Build(*mesh_, viewer, order, colourUvs, kColourTextureWidth, rows);
-    if (colourUvs) {
-        // Texel k holds the colour of the k-th quad drawn.
-        Texture2D& colours = material_.colours();
-        if (colours.width() != kColourTextureWidth || colours.height() != rows)
-            colours.Reinitialize(kColourTextureWidth, rows);
-        std::vector<Color32> texels(std::size_t(kColourTextureWidth) * std::size_t(rows));
-        for (std::size_t k = 0; k < order.size(); ++k) texels[k] = Color32::From(particles_[order[k]].color);
-        colours.SetPixels32(texels);
-        colours.Apply();
+    const Matrix4 model = transform()->LocalToWorldMatrix();
+    const float det = glm::determinant(glm::mat3(model));
+    if (!std::isfinite(det) || std::abs(det) < 1e-12f) {
+        // A zero scale shows nothing of what it holds.
+        mesh_->vertices.clear();
+        mesh_->normals.clear();
+        mesh_->uv.clear();
+        mesh_->triangles.clear();
+        triangleQuads_ = 0;
+    } else {
+        WriteQuads(*mesh_, viewer, order_, model, colourUvs);
+        // Quad k's indices depend on k alone (and on the winding a mirrored transform needs), so
+        // only the quads beyond those written before are added.
+        const bool mirrored = det < 0;
+        if (mirrored != triangleMirrored_) triangleQuads_ = 0;
+        triangleMirrored_ = mirrored;
+        const std::size_t n = order_.size();
+        triangleQuads_ = std::min(triangleQuads_, mesh_->triangles.size() / 6);
+        mesh_->triangles.resize(6 * std::min(triangleQuads_, n));
+        if (n > triangleQuads_) WriteTriangles(mesh_->triangles, triangleQuads_, n, mirrored);
+        triangleQuads_ = n;
     }
-    MoveIntoObjectSpace(*mesh_, *this);
+    if (colourUvs) UpdateColourTexture();
     mesh_->MarkChanged();
 }
 

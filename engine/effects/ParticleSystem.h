@@ -45,10 +45,22 @@
 // Material: as for LineRenderer. Without a material the quads are unlit in their own colours and
 // transparent, sorted back to front; an "Unlit" material without a texture multiplies them. Like
 // LineRenderer, the component is a MeshRenderer whose mesh is its quads.
+//
+// Cost: the particles are one flat array of plain records and every buffer a frame needs (the draw
+// order, the depths, the mesh arrays) is kept between frames, so a steady frame allocates nothing.
+// The draw order is kept from frame to frame and only repaired (an insertion pass over an almost
+// sorted order, the newcomers sorted and merged in); the quads are written once, straight into the
+// object space the device draws them in. The colours do not go through a per-frame texture: a
+// particle's colour is the bilinear function lerp(startColor, t1) x colorOverLifetime(t2) of its
+// colour fraction t1 and its normalised age t2, which a 2x2 texture sampled bilinearly gives
+// exactly (to 8-bit rounding); its texels change only when startColor or colorOverLifetime do.
+// So changing startColor recolours the live particles too.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/AnimationCurve.h"
@@ -87,6 +99,7 @@ struct Particle {
     float rotation = 0;         // degrees in the view plane
     float angularVelocity = 0;  // degrees per second
     float flutterPhase = 0;     // degrees
+    float colorFraction = 0;    // where startColor was drawn between its two colours (0..1)
     // As of the last step: the start values shaped by the over-lifetime settings.
     float size = 1;
     Color color;
@@ -158,12 +171,20 @@ class ParticleSystem : public MeshRenderer {
 
   private:
     void EmitNow(int count);
-    std::vector<std::size_t> DrawOrder(const EffectViewer& viewer) const;
-    void Build(Mesh& out, const EffectViewer& viewer, const std::vector<std::size_t>& order, bool colourUvs,
-               int textureWidth, int textureHeight) const;
+    // Brings order_ up to date for the viewer: back to front, equal depths in emission order.
+    void SortForViewer(const EffectViewer& viewer);
+    // Writes four vertices per particle in `order` into `out`, through `toSpace` (the world to the
+    // mesh's space); `colourUvs` addresses the colour texture instead of the quad's corners.
+    void WriteQuads(Mesh& out, const EffectViewer& viewer, const std::vector<std::uint32_t>& order,
+                    const Matrix4& toSpace, bool colourUvs) const;
+    void UpdateColourTexture();
     Orv::Random::Generator& Random();
 
-    std::vector<Particle> particles_;
+    std::vector<Particle> particles_;  // in emission order
+    // The drawing order as of the last UpdateMesh, less the particles that died since; the rest
+    // are working space kept for their capacity (merged_ maps indices across a step).
+    std::vector<std::uint32_t> order_, merged_;
+    std::vector<std::uint64_t> sortKeys_, sortScratch_;
     bool playing_ = false, emitting_ = false;
     float time_ = 0;
     double rateCarry_ = 0;
@@ -171,6 +192,10 @@ class ParticleSystem : public MeshRenderer {
     std::unique_ptr<Orv::Random::Generator> random_;
     std::shared_ptr<Mesh> mesh_;
     EffectMaterial material_;
+    // What the mesh's triangle list and the colour texture were last made for.
+    std::size_t triangleQuads_ = 0;
+    bool triangleMirrored_ = false;
+    std::optional<std::pair<ColorRange, ColorGradient>> colourTexels_;
 };
 
 }  // namespace Engine

@@ -117,3 +117,32 @@ TEST(EffectsOnScreen, ParticlesDrawAsQuadsInTheirOwnColours) {
     EXPECT_EQ(PixelAt(img, 51, 13), (Color32{255, 0, 255, 255})) << "each system its own colour";
     EXPECT_EQ(PixelAt(img, 32, 50), kBackground) << "nothing outside the quads";
 }
+
+TEST(EffectsOnScreen, AParticleShowsItsColourPartWayThroughItsLifeAndRange) {
+    // The colour comes from the colour fraction and the age through a 2x2 texture sampled
+    // bilinearly: on screen it must be the particle's own colour, blended over the background.
+    Testing::OffscreenRenderer renderer(kSize, kSize);
+    EffectsWorld w;
+    SquareCamera(w);
+    auto* ps = w.Object("Puff")->AddComponent<ParticleSystem>();
+    ps->rateOverTime = 0;
+    ps->startSpeed = 0;
+    ps->startSize = 0.5f;
+    ps->startLifetime = 1;
+    ps->randomSeed = 3;
+    ps->startColor = ColorRange(Color{1, 0.2f, 0, 1}, Color{0, 0.4f, 1, 1});
+    ps->colorOverLifetime = {Color{1, 1, 1, 1}, Color{0.5f, 1, 1, 0}};
+    ps->Emit(1);
+    for (int i = 0; i < 20; ++i) w.runtime.Tick(1 / 60.0f);
+    Image img = Render(w, renderer, "particle_colour");
+    const Particle& p = ps->particles().at(0);
+    ASSERT_GT(p.colorFraction, 0.05f) << "the seed draws a fraction inside the range";
+    ASSERT_LT(p.colorFraction, 0.95f);
+    const Color bg = kBackground.ToColor();
+    const Color32 expected =
+        Color32::From(Color::Lerp(bg, Color{p.color.r, p.color.g, p.color.b, 1}, p.color.a));
+    const Color32 got = PixelAt(img, 32, 32);
+    EXPECT_NEAR(got.r, expected.r, 2);
+    EXPECT_NEAR(got.g, expected.g, 2);
+    EXPECT_NEAR(got.b, expected.b, 2);
+}

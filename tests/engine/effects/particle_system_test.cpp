@@ -1,10 +1,13 @@
 // ParticleSystem: emission, lifetimes, motion, over-lifetime shaping, play state and the quads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Time.h"
 #include "engine/effects/ParticleSystem.h"
+#include "engine/render/Texture2D.h"
 #include "tests/engine/effects/EffectsWorld.h"
 
 using namespace Engine;
@@ -353,4 +356,136 @@ TEST_F(ParticleTest, TheFrameBuildsTheDrawnQuadsHeadless) {
     ps->Clear();
     world.Frames(1, 0.1f);
     EXPECT_TRUE(ps->mesh()->vertices.empty());
+}
+
+namespace {
+
+// The centres of the drawn quads, in world space, in the order the mesh holds them.
+std::vector<Vector3> DrawnCentres(const ParticleSystem& ps) {
+    const Matrix4 model = ps.transform()->LocalToWorldMatrix();
+    const Mesh& m = *ps.mesh();
+    std::vector<Vector3> out;
+    for (std::size_t v = 0; v + 3 < m.vertices.size(); v += 4)
+        out.push_back(Vector3(model * Vector4((m.vertices[v] + m.vertices[v + 2]) * 0.5f, 1)));
+    return out;
+}
+
+// The particles far to near as seen along `forward` from `eye`, equal depths in emission order.
+std::vector<Vector3> ExpectedCentres(const ParticleSystem& ps, Vector3 eye, Vector3 forward) {
+    std::vector<Particle> sorted = ps.particles();
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Particle& a, const Particle& b) {
+        return glm::dot(a.position - eye, forward) > glm::dot(b.position - eye, forward);
+    });
+    std::vector<Vector3> out;
+    for (const Particle& p : sorted) out.push_back(p.position);
+    return out;
+}
+
+void ExpectSameCentres(const std::vector<Vector3>& got, const std::vector<Vector3>& expected, int frame) {
+    ASSERT_EQ(got.size(), expected.size()) << "frame " << frame;
+    for (std::size_t k = 0; k < got.size(); ++k)
+        ASSERT_LT(glm::distance(got[k], expected[k]), 1e-4f) << "quad " << k << " of frame " << frame;
+}
+
+}  // namespace
+
+TEST_F(ParticleTest, TheDrawnOrderStaysBackToFrontAsParticlesMoveDieAndArrive) {
+    // The order is kept between frames and only repaired; it must always equal a fresh sort.
+    struct Case {
+        const char* what;
+        float speed, gravity;
+        FloatRange lifetime;
+    };
+    for (Case c : {Case{"moving, dying and arriving", 3, 1, {0.2f, 0.6f}},
+                   Case{"standing still while some die", 0, 0, {0.2f, 2}}}) {
+        auto* cam = world.MakeCamera({1, 2, 8}, {-10, 5, 0}, false);
+        auto* ps = System(c.what);
+        ps->shape = ParticleShape::Sphere;
+        ps->shapeRadius = 1;
+        ps->startSpeed = c.speed;
+        ps->gravityModifier = c.gravity;
+        ps->startLifetime = c.lifetime;
+        ps->rateOverTime = 200;
+        ps->bursts = {{0, 60}};
+        ps->maxParticles = 150;
+        for (int frame = 0; frame < 40; ++frame) {
+            if (frame == 20) ps->rateOverTime = 0;  // from here on only deaths change the set
+            world.Frames(1, 1 / 30.0f);
+            ExpectSameCentres(DrawnCentres(*ps),
+                              ExpectedCentres(*ps, cam->transform()->position(), cam->transform()->forward()),
+                              frame);
+        }
+        Destroy(ps->gameObject());
+        Destroy(cam->gameObject());
+        world.Frames(1, 0);
+    }
+}
+
+TEST_F(ParticleTest, EqualDepthsDrawInEmissionOrderAfterDeaths) {
+    auto* cam = world.MakeCamera();
+    auto* ps = System();
+    ps->startSpeed = 0;
+    ps->startLifetime = {0.1f, 1};
+    ps->Emit(30);  // all at the emitter: one depth
+    for (int frame = 0; frame < 12; ++frame) {
+        world.Frames(1, 0.05f);
+        std::vector<Vector3> drawn = DrawnCentres(*ps);
+        ASSERT_EQ(drawn.size(), ps->particles().size());
+        ExpectSameCentres(
+            drawn, ExpectedCentres(*ps, cam->transform()->position(), cam->transform()->forward()), frame);
+    }
+    EXPECT_LT(ps->particleCount(), 30) << "some died on the way";
+}
+
+TEST_F(ParticleTest, QuadsFollowTheObjectThroughZeroAndMirroredScales) {
+    // The quads are written in the object's space and their triangles reused between frames; a
+    // scale change must neither leave stale triangles nor the wrong winding.
+    world.MakeCamera();
+    auto* ps = System();
+    ps->startSpeed = 0;
+    ps->Emit(5);
+    struct Step {
+        Vector3 scale;
+        std::size_t triangles;
+    };
+    for (Step s : {Step{{1, 1, 1}, 10}, Step{{0, 1, 1}, 0}, Step{{2, 1, 1}, 10}, Step{{-1, 1, 1}, 10},
+                   Step{{1, 1, 1}, 10}}) {
+        ps->gameObject()->transform()->localScale = s.scale;
+        if (s.scale.x == 2) ps->Emit(3);  // more quads than the triangle list held
+        world.Frames(1, 0.01f);
+        const Mesh& m = *ps->mesh();
+        const std::size_t quads = std::size_t(ps->particleCount());
+        ASSERT_EQ(m.triangles.size(), s.triangles == 0 ? 0 : 6 * quads) << "scale x " << s.scale.x;
+        const Matrix4 model = ps->transform()->LocalToWorldMatrix();
+        for (std::size_t t = 0; t < m.triangles.size() / 3; ++t) {
+            Vector3 a = Vector3(model * Vector4(m.vertices[m.triangles[3 * t]], 1));
+            Vector3 b = Vector3(model * Vector4(m.vertices[m.triangles[3 * t + 1]], 1));
+            Vector3 c = Vector3(model * Vector4(m.vertices[m.triangles[3 * t + 2]], 1));
+            // The device flips the front face under a mirror, so the stored winding flips too.
+            const float facing = glm::cross(b - a, c - a).z * (s.scale.x < 0 ? -1.0f : 1.0f);
+            ASSERT_GT(facing, 0) << "triangle " << t << " at scale x " << s.scale.x;
+        }
+    }
+}
+
+TEST_F(ParticleTest, TheColourTextureChangesOnlyWithTheColourSettings) {
+    world.MakeCamera();
+    auto* ps = System();
+    ps->startColor = ColorRange(Color{1, 0, 0, 1}, Color{0, 0, 1, 1});
+    ps->colorOverLifetime = {Color{1, 1, 1, 1}, Color{1, 1, 1, 0}};
+    ps->rateOverTime = 30;
+    world.Frames(2, 0.1f);
+    std::shared_ptr<Texture2D> colours = ps->activeMaterial()->GetTexture("_MainTex");
+    ASSERT_TRUE(colours);
+    ASSERT_EQ(colours->width(), 2);
+    ASSERT_EQ(colours->height(), 2);
+    EXPECT_EQ(colours->GetPixel32(0, 0), (Color32{255, 0, 0, 255})) << "first colour, newborn";
+    EXPECT_EQ(colours->GetPixel32(1, 1), (Color32{0, 0, 255, 0})) << "second colour, at the end of life";
+    const unsigned version = colours->version();
+    world.Frames(10, 0.1f);
+    EXPECT_EQ(colours->version(), version) << "ageing particles do not rewrite the texture";
+    ps->colorOverLifetime.end = Color{0, 1, 0, 1};
+    world.Frames(1, 0.1f);
+    EXPECT_NE(colours->version(), version);
+    EXPECT_EQ(colours->GetPixel32(0, 1), (Color32{0, 0, 0, 255}));
 }
