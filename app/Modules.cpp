@@ -18,6 +18,7 @@
 #include "game/progression/screens/ProgressionScreensModule.h"
 #include "game/shell/ShellModule.h"
 #include "game/telemetry/TelemetryModule.h"
+#include "game/timing/TimingModule.h"
 
 // What the game contains, one line per module: engine services first, then the game's own
 // modules. A new module adds its call here and its library to app_modules in app/CMakeLists.txt.
@@ -31,6 +32,7 @@ void RegisterGameModules() {
     Engine::RegisterUiModule();
 
     RegisterGameCoreModule();
+    RegisterTimingModule();
     RegisterProgressionModule();
     RegisterProgressionScreensModule();
     RegisterShellModule();

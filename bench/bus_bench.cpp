@@ -13,7 +13,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/routines/Routine.h"
 #include "libs/Orv.EventBus/EventBus.h"
-#include "libs/Orv.Tasks/Task.h"
+#include "game/timing/EngineTasks.h"
 
 namespace {
 

@@ -5,11 +5,15 @@
 //       co_yield std::make_shared<SomeWait>(...);  // resume once the wait has ended
 //   }
 //
+// A wait is an Enumerator, or any wait object with a `bool KeepWaiting()` test (the routine
+// resumes once it returns false); the engine knows wait objects by that test alone.
+//
 // Write routines as member or free functions taking their parameters by value; a capturing
 // lambda coroutine would outlive its captures. An exception thrown inside a step leaves the
 // routine through MoveNext.
 #pragma once
 
+#include <concepts>
 #include <coroutine>
 #include <exception>
 #include <memory>
@@ -18,6 +22,29 @@
 #include "engine/routines/Enumerator.h"
 
 namespace Engine {
+
+template <class W>
+concept WaitObject = !std::derived_from<W, Enumerator> && requires(W & wait) {
+    { wait.KeepWaiting() } -> std::convertible_to<bool>;
+};
+
+// A wait object as the scheduler steps it: one keep-waiting test per step.
+template <WaitObject W>
+class WaitFor final : public Enumerator {
+  public:
+    explicit WaitFor(std::shared_ptr<W> wait) : wait_(std::move(wait)) {}
+    bool MoveNext() override { return wait_->KeepWaiting(); }
+
+  private:
+    std::shared_ptr<W> wait_;
+};
+
+// A wait object in the form the scheduler takes, to run it as a routine of its own.
+template <WaitObject W>
+EnumeratorPtr Share(std::shared_ptr<W> wait) {
+    if (!wait) return nullptr;
+    return std::make_shared<WaitFor<W>>(std::move(wait));
+}
 
 class Routine final : public Enumerator {
   public:
@@ -34,9 +61,14 @@ class Routine final : public Enumerator {
             current.reset();
             return {};
         }
-        template <class E>
+        template <std::derived_from<Enumerator> E>
         std::suspend_always yield_value(std::shared_ptr<E> wait) noexcept {
             current = std::move(wait);
+            return {};
+        }
+        template <WaitObject W>
+        std::suspend_always yield_value(std::shared_ptr<W> wait) {
+            current = Share(std::move(wait));
             return {};
         }
         void return_void() noexcept {}

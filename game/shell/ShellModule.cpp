@@ -14,9 +14,11 @@
 #include "game/shell/SafeArea.h"
 #include "game/shell/SoundBoard.h"
 #include "game/shell/UiScale.h"
+#include "game/timing/TimingModule.h"
 
 void RegisterShellModule() {
     RegisterProgressionModule();
+    RegisterTimingModule();
     Engine::RegisterUiModule();
     Engine::RegisterAnimModule();
     Engine::RegisterAudioModule();

@@ -1,5 +1,5 @@
 // The errors of the timed-yields library: it stands on the standard library alone, so its errors
-// are standard exception types that also name the offending parameter.
+// are standard exception types (the argument error also names the offending parameter).
 #pragma once
 
 #include <stdexcept>
@@ -16,6 +16,13 @@ class ArgumentError : public std::invalid_argument {
 
   private:
     std::string paramName_;
+};
+
+// A wait was tested before the host program installed a frame clock (SetFrameClock).
+class NoFrameClockError : public std::logic_error {
+  public:
+    NoFrameClockError()
+        : std::logic_error("Orv::CustomYields: no frame clock is installed (SetFrameClock at start-up)") {}
 };
 
 }  // namespace Orv::CustomYields

@@ -6,9 +6,9 @@
 
 namespace Orv::Tasks {
 
-class Routine::Driver final : public Engine::Enumerator {
+class Routine::Driver final : public IEnumerator {
   public:
-    Driver(std::weak_ptr<Routine> routine, Engine::EnumeratorPtr enumerator)
+    Driver(std::weak_ptr<Routine> routine, EnumeratorPtr enumerator)
         : routine_(std::move(routine)), enumerator_(std::move(enumerator)) {}
 
     bool MoveNext() override {
@@ -16,38 +16,36 @@ class Routine::Driver final : public Engine::Enumerator {
         if (auto routine = routine_.lock()) routine->Finish();
         return false;
     }
-    Engine::EnumeratorPtr Current() const override { return enumerator_->Current(); }
+    EnumeratorPtr Current() const override { return enumerator_->Current(); }
 
   private:
     std::weak_ptr<Routine> routine_;
-    Engine::EnumeratorPtr enumerator_;
+    EnumeratorPtr enumerator_;
 };
 
-Routine::Routine(Engine::Ref<Engine::Component> target, Engine::EnumeratorPtr enumerator,
-                 FinishedHandler onFinished)
+Routine::Routine(std::shared_ptr<IRoutineHost> target, EnumeratorPtr enumerator, FinishedHandler onFinished)
     : enumerator(std::move(enumerator)), target(std::move(target)), onFinished(std::move(onFinished)) {
-    if (this->target.IsUnset()) throw ArgumentNullError("target");
+    if (!this->target) throw ArgumentNullError("target");
     if (!this->enumerator) throw ArgumentNullError("enumerator");
 }
 
 Routine::~Routine() {
-    if (handle && target) target->StopRoutine(handle);
+    if (handle && !target->IsDestroyed()) target->StopRoutine(handle);
 }
 
-Engine::EnumeratorPtr Routine::ExecuteRoutine() {
+EnumeratorPtr Routine::ExecuteRoutine() {
     return std::make_shared<Driver>(weak_from_this(), enumerator);
 }
 
 void Routine::Start() {
     if (handle || starting) return;
-    Engine::Component* host = target.get();
-    if (!host) return;
+    if (target->IsDestroyed()) return;
     auto self = shared_from_this();  // the first step may make the owner drop this routine
     starting = true;
     finishedWhileStarting = stopWhileStarting = false;
-    Engine::RoutineHandle started;
+    RoutineHandle started;
     try {
-        started = host->StartRoutine(ExecuteRoutine());
+        started = target->StartRoutine(ExecuteRoutine());
     } catch (...) {
         starting = false;
         throw;
@@ -55,7 +53,7 @@ void Routine::Start() {
     starting = false;
     if (!started || finishedWhileStarting) return;
     if (stopWhileStarting) {
-        if (target) target->StopRoutine(started);
+        if (!target->IsDestroyed()) target->StopRoutine(started);
         return;
     }
     handle = started;
@@ -66,7 +64,7 @@ void Routine::Stop() {
         stopWhileStarting = true;
         return;
     }
-    if (!handle || !target) return;
+    if (!handle || target->IsDestroyed()) return;
     target->StopRoutine(std::exchange(handle, {}));
 }
 

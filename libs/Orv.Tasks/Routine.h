@@ -1,18 +1,16 @@
-// Library-internal: one run of one routine on one host component. The wrapped routine's position
-// survives a Stop, so a later Start continues it; a wait in progress at the Stop is abandoned.
+// Library-internal: one run of one routine on one host. The wrapped routine's position survives
+// a Stop, so a later Start continues it; a wait in progress at the Stop is abandoned.
 //
-// The scheduler steps a driver, made fresh at each Start, that advances the wrapped routine and
-// reports its natural end. The driver holds the Routine only weakly and a Routine that goes away
-// stops its driver, so a task that is destroyed while its routine is scheduled leaves nothing
-// behind that could run against freed state.
+// The host's scheduler steps a driver, made fresh at each Start, that advances the wrapped
+// routine, yields what it yielded and reports its natural end. The driver holds the Routine only
+// weakly and a Routine that goes away stops its driver, so a task that is destroyed while its
+// routine is scheduled leaves nothing behind that could run against freed state.
 #pragma once
 
 #include <functional>
 #include <memory>
 
-#include "engine/core/Component.h"
-#include "engine/core/Ref.h"
-#include "engine/routines/Enumerator.h"
+#include "libs/Orv.Tasks/IRoutineHost.h"
 
 namespace Orv::Tasks {
 
@@ -20,10 +18,9 @@ class Routine : public std::enable_shared_from_this<Routine> {
   public:
     using FinishedHandler = std::function<void(Routine&)>;
 
-    // Always made through std::make_shared. An absent (never set) target is an argument-null
-    // error naming "target"; a target that has since been destroyed is accepted and never starts.
-    Routine(Engine::Ref<Engine::Component> target, Engine::EnumeratorPtr enumerator,
-            FinishedHandler onFinished);
+    // Always made through std::make_shared. An absent target is an argument-null error naming
+    // "target"; a target that has since been destroyed is accepted and never starts.
+    Routine(std::shared_ptr<IRoutineHost> target, EnumeratorPtr enumerator, FinishedHandler onFinished);
     ~Routine();
     Routine(const Routine&) = delete;
     Routine& operator=(const Routine&) = delete;
@@ -34,12 +31,12 @@ class Routine : public std::enable_shared_from_this<Routine> {
 
   private:
     class Driver;
-    Engine::EnumeratorPtr ExecuteRoutine();
+    EnumeratorPtr ExecuteRoutine();
     void Finish();
 
-    Engine::EnumeratorPtr enumerator;
-    Engine::Ref<Engine::Component> target;
-    Engine::RoutineHandle handle;
+    EnumeratorPtr enumerator;
+    std::shared_ptr<IRoutineHost> target;
+    RoutineHandle handle;
     FinishedHandler onFinished;
 
     // Bookkeeping for things that happen during the first step, which runs inside StartRoutine

@@ -5,24 +5,22 @@
 
 namespace Orv::Tasks {
 
-BaseTask::BaseTask(Engine::Component* target, RetriggerBehaviour retriggerBehaviour,
-                   std::function<void()> onFinished)
-    : taskManager(CreateTaskManager(target, retriggerBehaviour, std::move(onFinished))) {}
+BaseTask::BaseTask(HostRef target, RetriggerBehaviour retriggerBehaviour, std::function<void()> onFinished)
+    : taskManager(CreateTaskManager(std::move(target), retriggerBehaviour, std::move(onFinished))) {}
 
 BaseTask::~BaseTask() = default;
 BaseTask::BaseTask(BaseTask&&) noexcept = default;
 BaseTask& BaseTask::operator=(BaseTask&&) noexcept = default;
 
-std::unique_ptr<TaskManager> BaseTask::CreateTaskManager(Engine::Component* target,
-                                                         RetriggerBehaviour behaviour,
+std::unique_ptr<TaskManager> BaseTask::CreateTaskManager(HostRef target, RetriggerBehaviour behaviour,
                                                          std::function<void()> onFinished) {
     switch (behaviour) {
         case RetriggerBehaviour::Restart:
-            return std::make_unique<RestartingTaskManager>(target, std::move(onFinished));
+            return std::make_unique<RestartingTaskManager>(target.get(), std::move(onFinished));
         case RetriggerBehaviour::RunParallel:
-            return std::make_unique<ParallelTaskManager>(target, std::move(onFinished));
+            return std::make_unique<ParallelTaskManager>(target.get(), std::move(onFinished));
         case RetriggerBehaviour::Ignore:
-            return std::make_unique<IgnoringTaskManager>(target, std::move(onFinished));
+            return std::make_unique<IgnoringTaskManager>(target.get(), std::move(onFinished));
     }
     throw ArgumentOutOfRangeError();
 }
@@ -35,7 +33,7 @@ void BaseTask::Stop() {
     if (taskManager) taskManager->Stop();
 }
 
-void BaseTask::Start(Engine::EnumeratorPtr enumerator) {
+void BaseTask::Start(EnumeratorPtr enumerator) {
     if (!enumerator) NoSource();
     if (!taskManager) throw NullReferenceError("the task was moved from");
     taskManager->Start(std::move(enumerator));
@@ -45,14 +43,13 @@ void BaseTask::NoSource() {
     throw NullReferenceError("enumeratorSource must make a routine");
 }
 
-Task<void>::Task(Engine::Component* target, EnumeratorSource enumeratorSource,
-                 RetriggerBehaviour retriggerBehaviour, std::function<void()> onFinished)
-    : BaseTask(target, retriggerBehaviour, std::move(onFinished)),
+Task<void>::Task(HostRef target, EnumeratorSource enumeratorSource, RetriggerBehaviour retriggerBehaviour,
+                 std::function<void()> onFinished)
+    : BaseTask(std::move(target), retriggerBehaviour, std::move(onFinished)),
       enumeratorSource(std::move(enumeratorSource)) {}
 
-Task<void>::Task(Engine::Component* target, EnumeratorSource enumeratorSource,
-                 RetriggerBehaviour retriggerBehaviour)
-    : Task(target, std::move(enumeratorSource), retriggerBehaviour, nullptr) {}
+Task<void>::Task(HostRef target, EnumeratorSource enumeratorSource, RetriggerBehaviour retriggerBehaviour)
+    : Task(std::move(target), std::move(enumeratorSource), retriggerBehaviour, nullptr) {}
 
 Task<void>& Task<void>::Run() {
     if (!enumeratorSource) NoSource();

@@ -1,5 +1,5 @@
-// Tasks: a routine run on a host component, made into a reusable object with a fixed answer to
-// "what happens when it is asked to run again while it is still running" (RetriggerBehaviour).
+// Tasks: a routine run on a host, made into a reusable object with a fixed answer to "what
+// happens when it is asked to run again while it is still running" (RetriggerBehaviour).
 //
 // A component builds each task once, from a routine source that makes a fresh routine per call,
 // and then only calls Run and Stop:
@@ -8,11 +8,13 @@
 //   Orv::Tasks::Task<int> show{this, [this](int i) { return Show(i); }, Orv::Tasks::Task<>::Ignore};
 //   flip.Run();
 //
-// The source may return an Engine::EnumeratorPtr, or any enumerator by value (an Engine::Routine
-// coroutine, a Wait), which is then shared. The routine's first step runs inside Run. The host's
-// scheduler steps it afterwards; the library only starts, stops and watches. Task<> may notify
-// its owner each time one of its routines reaches its natural end, never when one is stopped or
-// replaced; the notification may call Run again.
+// The target is an IRoutineHost, or anything a HostAdapter turns into one (Adapters.h); the
+// source returns an EnumeratorPtr or anything ToEnumerator accepts. A host program includes its
+// own task header, which publishes those adapters for its components and routines. The
+// routine's first step runs inside Run. The host's scheduler steps it afterwards; the library
+// only starts, stops and watches. Task<> may notify its owner each time one of its routines
+// reaches its natural end, never when one is stopped or replaced; the notification may call Run
+// again.
 //
 // `Task<>` is the task whose source takes no argument, `Task<T>` the one whose source takes a T.
 #pragma once
@@ -23,8 +25,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/core/Component.h"
-#include "engine/routines/Enumerator.h"
+#include "libs/Orv.Tasks/Adapters.h"
+#include "libs/Orv.Tasks/IRoutineHost.h"
 #include "libs/Orv.Tasks/RetriggerBehaviour.h"
 
 namespace Orv::Tasks {
@@ -35,7 +37,7 @@ class TaskManager;
 template <class... Args>
 class RoutineSource {
   public:
-    using Function = std::function<Engine::EnumeratorPtr(Args...)>;
+    using Function = std::function<EnumeratorPtr(Args...)>;
 
     RoutineSource() = default;
     RoutineSource(std::nullptr_t) {}
@@ -44,22 +46,20 @@ class RoutineSource {
              !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> && std::is_invocable_v<F&, Args...>)
         RoutineSource(F&& f) {
         using R = std::invoke_result_t<F&, Args...>;
-        if constexpr (std::is_convertible_v<R, Engine::EnumeratorPtr>) {
-            if constexpr (std::is_constructible_v<bool, const std::remove_cvref_t<F>&>) {
-                if (!static_cast<bool>(f)) return;  // an empty std::function stays empty
-            }
+        if constexpr (std::is_constructible_v<bool, const std::remove_cvref_t<F>&>) {
+            if (!static_cast<bool>(f)) return;  // an empty std::function stays empty
+        }
+        if constexpr (std::is_same_v<R, EnumeratorPtr>) {
             function_ = Function(std::forward<F>(f));
         } else {
-            static_assert(std::is_base_of_v<Engine::Enumerator, std::remove_cvref_t<R>>,
-                          "a routine source returns an Engine::EnumeratorPtr or an enumerator by value");
-            function_ = [g = std::forward<F>(f)](Args... args) mutable -> Engine::EnumeratorPtr {
-                return std::make_shared<std::remove_cvref_t<R>>(g(std::forward<Args>(args)...));
+            function_ = [g = std::forward<F>(f)](Args... args) mutable -> EnumeratorPtr {
+                return ToEnumerator(g(std::forward<Args>(args)...));
             };
         }
     }
 
     explicit operator bool() const { return static_cast<bool>(function_); }
-    Engine::EnumeratorPtr operator()(Args... args) const { return function_(std::forward<Args>(args)...); }
+    EnumeratorPtr operator()(Args... args) const { return function_(std::forward<Args>(args)...); }
 
   private:
     Function function_;
@@ -83,15 +83,13 @@ class BaseTask {
   protected:
     // A behaviour outside the enumeration is an argument-out-of-range error (checked first);
     // an absent target is a null-reference error "target must not be null".
-    BaseTask(Engine::Component* target, RetriggerBehaviour retriggerBehaviour,
-             std::function<void()> onFinished);
-    void Start(Engine::EnumeratorPtr enumerator);
+    BaseTask(HostRef target, RetriggerBehaviour retriggerBehaviour, std::function<void()> onFinished);
+    void Start(EnumeratorPtr enumerator);
     // A source that is absent, or that returned no routine, is a null-reference error.
     [[noreturn]] static void NoSource();
 
   private:
-    static std::unique_ptr<TaskManager> CreateTaskManager(Engine::Component* target,
-                                                          RetriggerBehaviour behaviour,
+    static std::unique_ptr<TaskManager> CreateTaskManager(HostRef target, RetriggerBehaviour behaviour,
                                                           std::function<void()> onFinished);
     std::unique_ptr<TaskManager> taskManager;
 };
@@ -104,9 +102,9 @@ class Task<void> : public BaseTask {
   public:
     using EnumeratorSource = RoutineSource<>;
 
-    Task(Engine::Component* target, EnumeratorSource enumeratorSource, RetriggerBehaviour retriggerBehaviour,
+    Task(HostRef target, EnumeratorSource enumeratorSource, RetriggerBehaviour retriggerBehaviour,
          std::function<void()> onFinished);
-    Task(Engine::Component* target, EnumeratorSource enumeratorSource, RetriggerBehaviour retriggerBehaviour);
+    Task(HostRef target, EnumeratorSource enumeratorSource, RetriggerBehaviour retriggerBehaviour);
 
     // Makes a fresh routine (also when the behaviour then drops it) and starts it as the
     // behaviour says.
@@ -121,8 +119,9 @@ class Task : public BaseTask {
   public:
     using EnumeratorSource = RoutineSource<T>;
 
-    Task(Engine::Component* target, EnumeratorSource enumeratorSource, RetriggerBehaviour retriggerBehaviour)
-        : BaseTask(target, retriggerBehaviour, nullptr), enumeratorSource(std::move(enumeratorSource)) {}
+    Task(HostRef target, EnumeratorSource enumeratorSource, RetriggerBehaviour retriggerBehaviour)
+        : BaseTask(std::move(target), retriggerBehaviour, nullptr),
+          enumeratorSource(std::move(enumeratorSource)) {}
 
     Task& Run(T argument) {
         if (!enumeratorSource) NoSource();

@@ -7,9 +7,9 @@
 
 namespace Orv::Tasks {
 
-TaskManager::TaskManager(Engine::Component* target, std::function<void()> onFinished) {
+TaskManager::TaskManager(std::shared_ptr<IRoutineHost> target, std::function<void()> onFinished) {
     if (!target) throw NullReferenceError("target must not be null");
-    this->target = target;
+    this->target = std::move(target);
     OnFinished = std::move(onFinished);
 }
 
@@ -33,31 +33,32 @@ void SingleRoutineTaskManager::Resume() {
     if (routine) routine->Start();
 }
 
-void SingleRoutineTaskManager::Replace(Engine::EnumeratorPtr enumerator) {
+void SingleRoutineTaskManager::Replace(EnumeratorPtr enumerator) {
     routine =
         std::make_shared<Routine>(target, std::move(enumerator), [this](Routine& r) { FinishRoutine(r); });
     auto current = routine;  // a finish notification in the first step may replace it again
     current->Start();
 }
 
-void IgnoringTaskManager::Start(Engine::EnumeratorPtr enumerator) {
+void IgnoringTaskManager::Start(EnumeratorPtr enumerator) {
     if (IsRunning()) return;
     Replace(std::move(enumerator));
 }
 
-void RestartingTaskManager::Start(Engine::EnumeratorPtr enumerator) {
+void RestartingTaskManager::Start(EnumeratorPtr enumerator) {
     if (IsRunning()) Stop();
     Replace(std::move(enumerator));
 }
 
-ParallelTaskManager::ParallelTaskManager(Engine::Component* target, std::function<void()> onFinished)
-    : TaskManager(target, std::move(onFinished)) {}
+ParallelTaskManager::ParallelTaskManager(std::shared_ptr<IRoutineHost> target,
+                                         std::function<void()> onFinished)
+    : TaskManager(std::move(target), std::move(onFinished)) {}
 
 bool ParallelTaskManager::IsRunning() const {
     return std::any_of(routines.begin(), routines.end(), [](auto& r) { return r->IsRunning(); });
 }
 
-void ParallelTaskManager::Start(Engine::EnumeratorPtr enumerator) {
+void ParallelTaskManager::Start(EnumeratorPtr enumerator) {
     routines.push_back(std::make_shared<Routine>(target, std::move(enumerator),
                                                  [this](Routine& r) { OnRoutineFinished(r); }));
     Resume();

@@ -6,9 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Component.h"
-#include "engine/core/Ref.h"
-#include "engine/routines/Enumerator.h"
+#include "libs/Orv.Tasks/IRoutineHost.h"
 #include "libs/Orv.Tasks/Routine.h"
 
 namespace Orv::Tasks {
@@ -20,17 +18,17 @@ class TaskManager {
     TaskManager& operator=(const TaskManager&) = delete;
 
     virtual bool IsRunning() const = 0;
-    virtual void Start(Engine::EnumeratorPtr enumerator) = 0;
+    virtual void Start(EnumeratorPtr enumerator) = 0;
     virtual void Stop() = 0;
     virtual void Resume() = 0;
 
   protected:
     // An absent target is a null-reference error "target must not be null".
-    TaskManager(Engine::Component* target, std::function<void()> onFinished);
+    TaskManager(std::shared_ptr<IRoutineHost> target, std::function<void()> onFinished);
     void FinishRoutine(Routine& routine);
     void NotifyFinished() const;
 
-    Engine::Ref<Engine::Component> target;
+    std::shared_ptr<IRoutineHost> target;
 
   private:
     std::function<void()> OnFinished;
@@ -44,32 +42,32 @@ class SingleRoutineTaskManager : public TaskManager {
     void Resume() override;
 
   protected:
-    SingleRoutineTaskManager(Engine::Component* target, std::function<void()> onFinished)
-        : TaskManager(target, std::move(onFinished)) {}
-    void Replace(Engine::EnumeratorPtr enumerator);
+    SingleRoutineTaskManager(std::shared_ptr<IRoutineHost> target, std::function<void()> onFinished)
+        : TaskManager(std::move(target), std::move(onFinished)) {}
+    void Replace(EnumeratorPtr enumerator);
 
     std::shared_ptr<Routine> routine;
 };
 
 class IgnoringTaskManager final : public SingleRoutineTaskManager {
   public:
-    IgnoringTaskManager(Engine::Component* target, std::function<void()> onFinished)
-        : SingleRoutineTaskManager(target, std::move(onFinished)) {}
-    void Start(Engine::EnumeratorPtr enumerator) override;
+    IgnoringTaskManager(std::shared_ptr<IRoutineHost> target, std::function<void()> onFinished)
+        : SingleRoutineTaskManager(std::move(target), std::move(onFinished)) {}
+    void Start(EnumeratorPtr enumerator) override;
 };
 
 class RestartingTaskManager final : public SingleRoutineTaskManager {
   public:
-    RestartingTaskManager(Engine::Component* target, std::function<void()> onFinished)
-        : SingleRoutineTaskManager(target, std::move(onFinished)) {}
-    void Start(Engine::EnumeratorPtr enumerator) override;
+    RestartingTaskManager(std::shared_ptr<IRoutineHost> target, std::function<void()> onFinished)
+        : SingleRoutineTaskManager(std::move(target), std::move(onFinished)) {}
+    void Start(EnumeratorPtr enumerator) override;
 };
 
 class ParallelTaskManager final : public TaskManager {
   public:
-    ParallelTaskManager(Engine::Component* target, std::function<void()> onFinished);
+    ParallelTaskManager(std::shared_ptr<IRoutineHost> target, std::function<void()> onFinished);
     bool IsRunning() const override;
-    void Start(Engine::EnumeratorPtr enumerator) override;
+    void Start(EnumeratorPtr enumerator) override;
     void Stop() override;
     void Resume() override;
 

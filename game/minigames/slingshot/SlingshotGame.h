@@ -16,7 +16,7 @@
 #include "game/core/BusSubscriber.h"
 #include "game/core/IViewable.h"
 #include "libs/Orv.Random/Random.h"
-#include "libs/Orv.Tasks/Task.h"
+#include "game/timing/EngineTasks.h"
 
 class SlingshotGame : public BusSubscriber, public IViewable {
   public:

@@ -13,6 +13,7 @@
 #include "game/minigames/slingshot/SlingshotView.h"
 #include "game/minigames/slingshot/SlingshotWindowView.h"
 #include "game/progression/ProgressionModule.h"
+#include "game/timing/TimingModule.h"
 
 namespace {
 template <class T>
@@ -23,6 +24,7 @@ void Component(const char* name) {
 
 void RegisterSlingshotModule() {
     RegisterProgressionModule();
+    RegisterTimingModule();
     Engine::RegisterUiModule();
     Engine::RegisterAnimModule();
     Engine::RegisterPhysicsModule();

@@ -19,7 +19,7 @@
 #include "game/minigames/slingshot/SlingshotGame.h"
 #include "game/minigames/slingshot/SlingshotWindowView.h"
 #include "libs/Orv.CustomYields/Wait.h"
-#include "libs/Orv.Tasks/Task.h"
+#include "game/timing/EngineTasks.h"
 
 class SlingshotShotView : public View<SlingshotGame> {
   public:

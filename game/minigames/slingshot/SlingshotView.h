@@ -11,7 +11,7 @@
 #include "game/core/View.h"
 #include "game/minigames/slingshot/SlingshotGame.h"
 #include "libs/Orv.CustomYields/Wait.h"
-#include "libs/Orv.Tasks/Task.h"
+#include "game/timing/EngineTasks.h"
 
 class SlingshotView : public View<SlingshotGame> {
   public:

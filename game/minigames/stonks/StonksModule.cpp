@@ -7,6 +7,7 @@
 #include "game/minigames/stonks/StonksPuzzleGameView.h"
 #include "game/minigames/stonks/StonksPuzzleSegmentView.h"
 #include "game/progression/ProgressionModule.h"
+#include "game/timing/TimingModule.h"
 
 namespace {
 template <class T>
@@ -17,6 +18,7 @@ void Component(const char* name) {
 
 void RegisterStonksModule() {
     RegisterProgressionModule();
+    RegisterTimingModule();
     Engine::RegisterUiModule();
     Engine::RegisterAudioModule();
     Component<StonksPuzzleGame>("StonksPuzzleGame");

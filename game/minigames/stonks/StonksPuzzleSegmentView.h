@@ -18,7 +18,7 @@
 #include "engine/ui/Image.h"
 #include "game/core/BusSubscriber.h"
 #include "game/core/View.h"
-#include "libs/Orv.Tasks/Task.h"
+#include "game/timing/EngineTasks.h"
 
 class StonksPuzzleSegmentView : public View<> {
   public:

@@ -8,7 +8,7 @@
 #include "engine/routines/Routine.h"
 #include "game/core/BusSubscriber.h"
 #include "game/core/IViewable.h"
-#include "libs/Orv.Tasks/Task.h"
+#include "game/timing/EngineTasks.h"
 
 class Slacker : public BusSubscriber, public IViewable {
   public:

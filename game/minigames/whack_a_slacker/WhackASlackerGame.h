@@ -20,7 +20,7 @@
 #include "engine/routines/Routine.h"
 #include "game/core/BusSubscriber.h"
 #include "game/minigames/whack_a_slacker/Slacker.h"
-#include "libs/Orv.Tasks/Task.h"
+#include "game/timing/EngineTasks.h"
 
 class LevelLoaded;
 

@@ -12,9 +12,11 @@
 #include "game/minigames/whack_a_slacker/WhackASlackerGameView.h"
 #include "game/minigames/whack_a_slacker/WhackASlackerInputView.h"
 #include "game/progression/ProgressionModule.h"
+#include "game/timing/TimingModule.h"
 
 void RegisterWhackASlackerModule() {
     RegisterProgressionModule();
+    RegisterTimingModule();
     Engine::RegisterUiModule();
     Engine::RegisterAnimModule();
     Engine::RegisterPhysicsModule();

@@ -6,51 +6,40 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Runtime.h"
-#include "engine/core/Time.h"
-#include "engine/routines/Routine.h"
 #include "libs/Orv.CustomYields/Errors.h"
 #include "libs/Orv.CustomYields/Lerp.h"
 #include "libs/Orv.CustomYields/Wait.h"
+#include "tests/libs/Orv.CustomYields/FakeClock.h"
 
-using Engine::Color;
 using Orv::CustomYields::Lerp;
 using Orv::CustomYields::Wait;
 
 namespace {
 
-// Sets the frame clock the way Runtime::Tick does, without stepping a frame.
-void SetFrame(Engine::Runtime& rt, float dt) {
-    rt.unscaledDeltaTime = dt;
-    rt.deltaTime = dt * rt.timeScale;
-}
+// The library takes any colour type with float members r, g, b and a.
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    bool operator==(const Color&) const = default;
+};
 
 // Runs the keep-waiting test frame by frame; returns the tests' results.
-std::vector<bool> RunFrames(Engine::Runtime& rt, Orv::CustomYields::CustomYield& wait, float dt, int frames) {
+std::vector<bool> RunFrames(InstalledFakeClock& clock, Orv::CustomYields::CustomYield& wait, float dt,
+                            int frames) {
     std::vector<bool> results;
     for (int i = 0; i < frames; ++i) {
-        SetFrame(rt, dt);
+        clock->unscaled = dt;
         results.push_back(wait.KeepWaiting());
     }
     return results;
 }
 
-struct Host : Engine::Component {};
-
-Engine::Routine WaitThenMark(std::shared_ptr<Engine::Enumerator> wait, bool* done) {
-    co_yield wait;
-    *done = true;
-}
-
 }  // namespace
 
 TEST(Lerp, QuarterSecondFramesGiveQuarterStepsThenExactlyTo) {
-    Engine::Runtime rt;
+    InstalledFakeClock clock;
     std::vector<float> values;
     Lerp lerp(1, [&](float v) { values.push_back(v); });
-    EXPECT_EQ(RunFrames(rt, lerp, 0.25f, 4), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(RunFrames(clock, lerp, 0.25f, 4), (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(values, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
 }
 
@@ -64,20 +53,20 @@ TEST(Lerp, ValuesRunFromFromToTo) {
         {10, 0, {7.5f, 5, 2.5f, 0}},  // falling values
         {-1, -1, {-1, -1, -1, -1}},
     };
-    Engine::Runtime rt;
+    InstalledFakeClock clock;
     for (const Case& c : cases) {
         std::vector<float> values;
         Lerp lerp(2, c.from, c.to, [&](float v) { values.push_back(v); });
-        RunFrames(rt, lerp, 0.5f, 4);
+        RunFrames(clock, lerp, 0.5f, 4);
         EXPECT_EQ(values, c.expected) << c.from << " to " << c.to;
     }
 }
 
 TEST(Lerp, EndValueIsExactWhenTheSumOfFramesMissesIt) {
-    Engine::Runtime rt;
+    InstalledFakeClock clock;
     std::vector<float> values;
     Lerp lerp(1, 0.1f, 0.7f, [&](float v) { values.push_back(v); });
-    auto results = RunFrames(rt, lerp, 0.3f, 4);
+    auto results = RunFrames(clock, lerp, 0.3f, 4);
     EXPECT_EQ(results, (std::vector<bool>{true, true, true, false}));
     ASSERT_EQ(values.size(), 4u);
     EXPECT_NEAR(values[0], 0.28f, 1e-6f);
@@ -85,35 +74,35 @@ TEST(Lerp, EndValueIsExactWhenTheSumOfFramesMissesIt) {
 }
 
 TEST(Lerp, FrameLongerThanTheDurationGivesOneCallWithTo) {
-    Engine::Runtime rt;
+    InstalledFakeClock clock;
     std::vector<float> values;
     Lerp lerp(0.5f, 3, 9, [&](float v) { values.push_back(v); });
-    EXPECT_EQ(RunFrames(rt, lerp, 2.0f, 1), (std::vector<bool>{false}));
+    EXPECT_EQ(RunFrames(clock, lerp, 2.0f, 1), (std::vector<bool>{false}));
     EXPECT_EQ(values, (std::vector<float>{9}));
 }
 
 TEST(Lerp, TestedAgainAfterTheEndRepeatsTo) {
-    Engine::Runtime rt;
+    InstalledFakeClock clock;
     std::vector<float> values;
     Lerp lerp(0.1f, [&](float v) { values.push_back(v); });
-    EXPECT_EQ(RunFrames(rt, lerp, 0.2f, 2), (std::vector<bool>{false, false}));
+    EXPECT_EQ(RunFrames(clock, lerp, 0.2f, 2), (std::vector<bool>{false, false}));
     EXPECT_EQ(values, (std::vector<float>{1, 1}));
 }
 
 TEST(Lerp, WithoutActionOnlyMeasuresTime) {
-    Engine::Runtime rt;
+    InstalledFakeClock clock;
     Lerp lerp(1, nullptr);
-    EXPECT_EQ(RunFrames(rt, lerp, 0.5f, 2), (std::vector<bool>{true, false}));
+    EXPECT_EQ(RunFrames(clock, lerp, 0.5f, 2), (std::vector<bool>{true, false}));
     Lerp colour(1, Color{0, 0, 0, 0}, Color{1, 1, 1, 1}, nullptr);
-    EXPECT_EQ(RunFrames(rt, colour, 0.5f, 2), (std::vector<bool>{true, false}));
+    EXPECT_EQ(RunFrames(clock, colour, 0.5f, 2), (std::vector<bool>{true, false}));
 }
 
 TEST(Lerp, ColourChannelsRunOnTheirOwnAndEndOnToItself) {
-    Engine::Runtime rt;
+    InstalledFakeClock clock;
     const Color from{0.1f, 0.2f, 0.9f, 0.0f}, to{0.7f, 0.3f, 0.35f, 1.0f};
     std::vector<Color> colours;
     Lerp lerp(1, from, to, [&](Color c) { colours.push_back(c); });
-    EXPECT_EQ(RunFrames(rt, lerp, 0.3f, 4), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(RunFrames(clock, lerp, 0.3f, 4), (std::vector<bool>{true, true, true, false}));
     ASSERT_EQ(colours.size(), 4u);
     EXPECT_NEAR(colours[0].r, 0.28f, 1e-6f);
     EXPECT_NEAR(colours[0].g, 0.23f, 1e-6f);
@@ -143,52 +132,54 @@ TEST(Lerp, DurationMustBePositiveForEveryConstructor) {
 }
 
 TEST(Wait, EndsWhenTheDurationHasPassed) {
-    Engine::Runtime rt;
+    InstalledFakeClock clock;
     Wait wait(1);
-    EXPECT_EQ(RunFrames(rt, wait, 0.4f, 3), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(RunFrames(clock, wait, 0.4f, 3), (std::vector<bool>{true, true, false}));
 }
 
 TEST(Wait, ZeroOrNegativeDurationEndsAtTheFirstTest) {
-    Engine::Runtime rt;
+    InstalledFakeClock clock;
     for (float d : {0.0f, -2.0f}) {
         Wait wait(d, false);
-        SetFrame(rt, 0.0f);
+        clock->unscaled = 0.0f;
         EXPECT_FALSE(wait.KeepWaiting()) << d;
     }
 }
 
-// Through the real frame loop: at time scale 0 scaled waits stand still, unscaled ones do not.
+// At time scale 0 scaled waits stand still, unscaled ones do not.
 TEST(TimeScale, ZeroStopsScaledWaitsOnly) {
-    Engine::Runtime rt;
-    Engine::Scene& scene = rt.CreateScene("T");
-    auto* host = Engine::GameObject::Create("host", &scene)->AddComponent<Host>();
-    Engine::Time::SetTimeScale(0);
-    bool scaledWait = false, scaledLerp = false, unscaledWait = false, unscaledLerp = false;
+    InstalledFakeClock clock;
+    clock->timeScale = 0;
+    Wait scaledWait(0.5f, false), unscaledWait(0.5f, true);
+    Lerp scaledLerp(0.5f, nullptr);
     float lastUnscaled = -1;
-    host->StartRoutine(Engine::Share(WaitThenMark(std::make_shared<Wait>(0.5f, false), &scaledWait)));
-    host->StartRoutine(Engine::Share(WaitThenMark(std::make_shared<Lerp>(0.5f, nullptr), &scaledLerp)));
-    host->StartRoutine(Engine::Share(WaitThenMark(std::make_shared<Wait>(0.5f, true), &unscaledWait)));
-    host->StartRoutine(Engine::Share(WaitThenMark(
-        std::make_shared<Lerp>(0.5f, 0, 1, true, [&](float v) { lastUnscaled = v; }), &unscaledLerp)));
-    for (int i = 0; i < 2; ++i) rt.Tick(0.25f);
-    EXPECT_TRUE(unscaledWait);
-    EXPECT_TRUE(unscaledLerp);
+    Lerp unscaledLerp(0.5f, 0, 1, true, [&](float v) { lastUnscaled = v; });
+    EXPECT_EQ(RunFrames(clock, unscaledWait, 0.25f, 2), (std::vector<bool>{true, false}));
+    EXPECT_EQ(RunFrames(clock, unscaledLerp, 0.25f, 2), (std::vector<bool>{true, false}));
     EXPECT_EQ(lastUnscaled, 1.0f);
-    for (int i = 0; i < 20; ++i) rt.Tick(0.25f);
-    EXPECT_FALSE(scaledWait);
-    EXPECT_FALSE(scaledLerp);
+    EXPECT_EQ(RunFrames(clock, scaledWait, 0.25f, 20), std::vector<bool>(20, true));
+    EXPECT_EQ(RunFrames(clock, scaledLerp, 0.25f, 20), std::vector<bool>(20, true));
 }
 
-// A wait is a routine of its own: run directly, it ends when its time is up.
-TEST(Wait, RunsAsARoutineOfItsOwn) {
-    Engine::Runtime rt;
-    Engine::Scene& scene = rt.CreateScene("T");
-    auto* host = Engine::GameObject::Create("host", &scene)->AddComponent<Host>();
-    auto handle = host->StartRoutine(std::make_shared<Wait>(0.5f));  // first test at dt 0
-    EXPECT_TRUE(handle);
-    EXPECT_EQ(rt.RunningRoutineCount(), 1u);
-    rt.Tick(0.25f);
-    EXPECT_EQ(rt.RunningRoutineCount(), 1u);
-    rt.Tick(0.25f);
-    EXPECT_EQ(rt.RunningRoutineCount(), 0u);
+// Each test reads the clock installed at that moment; with none installed a test is an error
+// that names the missing clock, not a wait that silently never ends.
+TEST(FrameClock, TestWithoutClockIsAnError) {
+    Orv::CustomYields::SetFrameClock(nullptr);
+    Wait wait(1);
+    Lerp lerp(1, nullptr);
+    EXPECT_THROW(wait.KeepWaiting(), Orv::CustomYields::NoFrameClockError);
+    EXPECT_THROW(lerp.KeepWaiting(), Orv::CustomYields::NoFrameClockError);
+    InstalledFakeClock clock;
+    clock->unscaled = 0.6f;
+    EXPECT_TRUE(wait.KeepWaiting());
+    EXPECT_FALSE(wait.KeepWaiting());
+}
+
+// A wait run as a routine of its own: each step is one test, the first false ends it.
+TEST(Wait, StepsAsARoutineOfItsOwn) {
+    InstalledFakeClock clock;
+    clock->unscaled = 0.25f;
+    Wait wait(0.5f);
+    EXPECT_TRUE(wait.MoveNext());
+    EXPECT_FALSE(wait.MoveNext());
 }
