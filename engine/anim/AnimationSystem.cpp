@@ -25,7 +25,7 @@ void AnimationSystem::Remove(const Component& player) {
 }
 
 void AnimationSystem::Step() {
-    float dt = Runtime::Current().deltaTime;
+    float dt = Runtime::Current().clock().deltaTime();
     // A snapshot: evaluating may switch objects on or off, which adds or removes players.
     auto snapshot = players_;
     for (auto& entry : snapshot) {

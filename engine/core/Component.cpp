@@ -6,7 +6,11 @@
 
 namespace Engine {
 
-Component::~Component() = default;
+Component::~Component() {
+    // Every way out disables first; this only keeps the registry clean should one not.
+    if (enabledCalled_)
+        if (auto* rt = Runtime::TryCurrent()) rt->lifecycle().registry().Remove(*this, wakeOrder_);
+}
 
 Transform* Component::transform() const {
     return gameObject_ ? gameObject_->transform() : nullptr;
@@ -30,7 +34,7 @@ void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (auto* rt = Runtime::TryCurrent(); rt && gameObject_ && !gameObject_->IsDormant())
-        rt->OnEnabledChanged(*this);
+        rt->lifecycle().OnEnabledChanged(*this);
 }
 
 bool Component::isActiveAndEnabled() const {

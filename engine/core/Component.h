@@ -68,8 +68,10 @@ class Component : public Object {
 
   private:
     friend class GameObject;
-    friend class Runtime;
+    friend class Lifecycle;
+    friend class Runtime;  // cloning
     GameObject* gameObject_ = nullptr;
+    unsigned long long wakeOrder_ = 0;  // set by Awake: the order of the registry's lists
     bool enabled_ = true;
     bool awake_ = false;
     bool started_ = false;

@@ -64,7 +64,7 @@ void GameObject::SetActive(bool active) {
     bool before = activeInHierarchy();
     activeSelf_ = active;
     bool after = activeInHierarchy();
-    if (before != after && !dormant_) Runtime::Current().OnActivationChanged(*this, after);
+    if (before != after && !dormant_) Runtime::Current().lifecycle().OnActivationChanged(*this, after);
 }
 
 std::string GameObject::Path() const {
@@ -131,7 +131,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
         transform_->localScale = scale;
     }
     bool after = activeInHierarchy();
-    if (before != after && !dormant_) Runtime::Current().OnActivationChanged(*this, after);
+    if (before != after && !dormant_) Runtime::Current().lifecycle().OnActivationChanged(*this, after);
 }
 
 Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
@@ -140,7 +140,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
     if (!transform_)
         if (auto* t = dynamic_cast<Transform*>(raw)) transform_ = t;
     components_.push_back(std::move(component));
-    if (!dormant_) Runtime::Current().OnComponentAttached(*raw);
+    if (!dormant_) Runtime::Current().lifecycle().OnComponentAttached(*raw);
     return raw;
 }
 

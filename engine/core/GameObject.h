@@ -108,7 +108,8 @@ class GameObject final : public Object {
     bool IsDormant() const { return dormant_; }
 
   private:
-    friend class Runtime;
+    friend class Lifecycle;
+    friend class Runtime;  // cloning
     friend class Scene;
     friend class Component;
     GameObject() = default;

@@ -20,7 +20,7 @@ unsigned long long Object::NextInstanceId() {
 
 void Destroy(Object* object) {
     if (!object) return;
-    Runtime::Current().RequestDestroy(object);
+    Runtime::Current().lifecycle().RequestDestroy(object);
 }
 
 std::string DemangledName(const char* mangled) {

@@ -29,7 +29,7 @@ class Object {
   protected:
     void MarkDestroyRequested() { destroyRequested_ = true; }
     void MarkDead() { life_->alive = false; }
-    friend class Runtime;
+    friend class Lifecycle;
     friend class GameObject;
 
   private:

@@ -1,12 +1,15 @@
-// Runtime: the running world. It owns the loaded scenes, the component lifecycle, the routine
-// scheduler, the frame clock and the per-module services, and steps one frame per Tick.
-//
-// Frame order: pending scene unloads and loads (Awakes, sceneLoaded) -> pending Starts ->
-// Input hooks -> fixed steps (FixedUpdate, FixedStep hooks) -> Updates -> routines ->
-// Animation hooks -> LateUpdates -> GUI (OnGUI, Gui hooks) -> Render hooks -> deferred destroys.
+// Runtime: the running world, and the thin owner of its parts:
+//   LoadedScenes      the scene manager: loaded scenes, pending loads and unloads, template scene
+//   Lifecycle         Awake/OnEnable/Start/OnDisable/OnDestroy, the per-frame passes, the destroy
+//                     queue, and the ComponentRegistry (enabled components by type)
+//   RoutineScheduler  routines hosted by components
+//   FrameHooks        the modules' hooks, by phase; the frame's order is kFrameTable (FramePhases.h)
+//   Clock             the frame clock (read through Engine::Time)
+//   HookErrors        what a throwing hook does: Throw (default) or LogAndContinue
+// plus cloning (Instantiate, through the ComponentCloner) and per-module services.
 //
 // Exactly one Runtime is current at a time (the app's, or a test's); the static facades
-// (Time, SceneManager, FindFirstObjectByType) talk to it.
+// (Time, SceneManager, FindFirstObjectByType, Instantiate, Destroy) talk to it.
 #pragma once
 
 #include <functional>
@@ -14,26 +17,26 @@
 #include <memory>
 #include <string>
 #include <typeindex>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/core/Clock.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Event.h"
+#include "engine/core/FramePhases.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/HookErrors.h"
+#include "engine/core/Lifecycle.h"
+#include "engine/core/LoadedScenes.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RoutineScheduler.h"
 #include "engine/core/Scene.h"
 #include "engine/routines/Enumerator.h"
 
 namespace Engine {
 
 class Component;
-class GameObject;
-
-enum class FramePhase { Input, FixedStep, Animation, Gui, Render, EndOfFrame };
-
-// Builds a scene's objects; used for scenes that are not content files (tests, tools).
-using SceneBuilder = std::function<void(Scene&)>;
-// Builds a scene from a content file path (installed by the content loader).
-using SceneFileLoader = std::function<void(Scene&, const std::string& filePath)>;
+class ComponentCloner;
+class SceneFileLoader;
 
 class Runtime {
   public:
@@ -45,58 +48,68 @@ class Runtime {
     static Runtime& Current();  // throws MissingObjectError when there is none
     static Runtime* TryCurrent();
 
-    // One frame of `dt` unscaled seconds.
+    // Gives the runtime the content module's scene file loader and component cloner (both must
+    // outlive it). Without them only registered scenes load, and Instantiate throws saying so.
+    void InstallContent(const SceneFileLoader& loader, const ComponentCloner& cloner);
+
+    // One frame of `dt` unscaled seconds: the rows of kFrameTable, in order.
     void Tick(float dt);
-    long FrameCount() const { return frameCount_; }
+    long FrameCount() const { return clock_.frameCount(); }
 
-    // --- frame clock
-    float deltaTime = 0, unscaledDeltaTime = 0, timeScale = 1, fixedDeltaTime = 0.02f;
-    double time = 0, unscaledTime = 0;
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    HookErrors& hookErrors() { return errors_; }
 
-    // --- scenes
-    void LoadScene(const std::string& pathOrName, LoadSceneMode mode);  // completes next frame
-    void UnloadSceneAsync(const std::string& pathOrName);               // completes next frame
-    Event<SceneHandle, LoadSceneMode> sceneLoaded;
-    void RegisterScene(const std::string& name, SceneBuilder builder);
-    void SetSceneFileLoader(SceneFileLoader loader) { fileLoader_ = std::move(loader); }
-    // Resolves a scene name or path to a content file path; empty when unknown.
-    std::function<std::string(const std::string&)> resolveScenePath;
-    // Loads pending scenes now (the first frame does this itself).
-    void ProcessPendingScenes();
-    const std::vector<std::unique_ptr<Scene>>& Scenes() const { return scenes_; }
-    Scene* ActiveScene() const;
-    Scene* FindScene(unsigned long long id) const;
-    Scene* FindSceneByNameOrPath(const std::string& nameOrPath) const;
-    // A scene of its own for template objects: hidden from lookups, never updated.
-    Scene& TemplateScene();
-    // Creates an empty scene now (tests and tools). Its objects wake as they are activated.
-    Scene& CreateScene(const std::string& name);
+    // --- scenes (the scene manager's operations, kept here for callers)
+    LoadedScenes& scenes() { return scenes_; }
+    void LoadScene(const std::string& pathOrName, LoadSceneMode mode) { scenes_.Load(pathOrName, mode); }
+    void UnloadSceneAsync(const std::string& pathOrName) { scenes_.UnloadAsync(pathOrName); }
+    Event<SceneHandle, LoadSceneMode> sceneLoaded;  // after a loaded scene's Awakes, before its Starts
+    void RegisterScene(const std::string& name, SceneBuilder builder) {
+        scenes_.Register(name, std::move(builder));
+    }
+    void ProcessPendingScenes() { scenes_.ProcessPending(); }
+    const std::vector<std::unique_ptr<Scene>>& Scenes() const { return scenes_.All(); }
+    Scene* ActiveScene() const { return scenes_.Active(); }
+    Scene* FindScene(unsigned long long id) const { return scenes_.Find(id); }
+    Scene* FindSceneByNameOrPath(const std::string& nameOrPath) const {
+        return scenes_.FindByNameOrPath(nameOrPath);
+    }
+    Scene& TemplateScene() { return scenes_.Templates(); }
+    Scene& CreateScene(const std::string& name) { return scenes_.Create(name); }
 
     // --- objects
-    // Wakes a dormant object tree built by a loader: Awake/OnEnable on every active component
-    // in document order.
-    void Activate(GameObject& root);
-    void RequestDestroy(Object* object);
+    Lifecycle& lifecycle() { return lifecycle_; }
+    // Wakes a dormant object tree built by a loader (Lifecycle::Activate).
+    void Activate(GameObject& root) { lifecycle_.Activate(root); }
     // Clones `original` (with children and authored fields) under `parent`, or at the root of
     // the parent's / active scene when parent is null. Internal references are remapped.
     GameObject* Instantiate(const GameObject& original, GameObject* parent);
-    // Installed by the type registry: a new component of the same type, and the copy of its fields.
-    std::function<std::unique_ptr<Component>(const Component&)> cloneComponent;
-    std::function<void(Component& dst, const Component& src, const std::function<Object*(Object*)>& remap)>
-        copyFields;
 
-    // Every live component of the loaded (non-hidden) scenes in hierarchy order.
+    // The active and enabled components of type T (derived types and interfaces included) in wake
+    // order, kept up to date by the lifecycle: the lookup for per-frame code. A live list; see
+    // ComponentRegistry.
+    template <class T>
+    const std::vector<T*>& Enabled() {
+        return lifecycle_.registry().Enabled<T>();
+    }
+    // Every live component of the loaded (non-hidden) scenes in hierarchy order, woken or not: a
+    // walk of the scenes, for lookups made once (creation hooks, tools), not for every frame.
     void ForEachComponent(bool includeInactive, const std::function<bool(Component*)>& visit) const;
 
     // --- routines
-    RoutineHandle StartRoutine(Component& host, EnumeratorPtr routine);
-    void StopRoutine(RoutineHandle handle);
-    void StopAllRoutines(const Component& host);
-    std::size_t RunningRoutineCount() const;
+    RoutineHandle StartRoutine(Component& host, EnumeratorPtr routine) {
+        return routines_.Start(host, std::move(routine), clock_.frameCount());
+    }
+    void StopRoutine(RoutineHandle handle) { routines_.Stop(handle); }
+    void StopAllRoutines(const Component& host) { routines_.StopAll(host); }
+    std::size_t RunningRoutineCount() const { return routines_.RunningCount(); }
 
-    // --- per-frame hooks for modules (input, physics, animation, rendering)
-    EventToken AddHook(FramePhase phase, std::function<void()> hook);
-    void RemoveHook(FramePhase phase, EventToken token);
+    // --- per-frame hooks for modules (input, physics, animation, rendering), by phase
+    EventToken AddHook(FramePhase phase, std::function<void()> hook) {
+        return hooks_.Add(phase, std::move(hook));
+    }
+    void RemoveHook(FramePhase phase, EventToken token) { hooks_.Remove(phase, token); }
 
     // --- per-runtime module state, made on first use and dropped with the runtime
     template <class T>
@@ -111,70 +124,29 @@ class Runtime {
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
 
-    // Internal: lifecycle entry points used by GameObject.
-    void OnComponentAttached(Component& c);
-    void OnActivationChanged(GameObject& object, bool nowActive);
-    void OnEnabledChanged(Component& c);
-
   private:
-    struct PendingLoad {
-        std::string pathOrName;
-        LoadSceneMode mode;
-    };
-    struct RoutineRecord;
+    void RunPhase(const FramePhaseRow& row);
+    void RunFixedSteps(const FramePhaseRow& row);
 
-    void LoadNow(const PendingLoad& load);
-    void UnloadNow(Scene& scene);
-    void FreeObject(GameObject& object);
-    void WakeTree(GameObject& object);
-    void Wake(Component& c);
-    void RunStarts();
-    void StepRoutines();
-    static bool StepRecord(RoutineRecord& r);
-    void RunDestroys();
-    void RunHooks(FramePhase phase);
-    void CallOnEachActive(void (Component::*hook)());
-    void SetDisabledTree(GameObject& object);
-    static void MarkTreeDestroyRequested(GameObject& object);
-    static void RunDestroyHook(Component& c);
-    void Compact();
-
-    std::vector<std::unique_ptr<Scene>> scenes_;
-    std::unique_ptr<Scene> templateScene_;
-    std::vector<PendingLoad> pendingLoads_;
-    std::vector<std::string> pendingUnloads_;
-    std::map<std::string, SceneBuilder> builders_;
-    SceneFileLoader fileLoader_;
-    unsigned long long nextSceneId_ = 1;
-    Scene* activeScene_ = nullptr;
-
-    std::vector<Ref<Component>> components_;  // every awoken component, in wake order
-    std::vector<Ref<Component>> pendingStarts_;
-    // Each request keeps the object's life flag, captured when it was made: the drain reads the
-    // flag first and never touches an object that went in the meantime (with its scene, say).
-    struct PendingDestroy {
-        Object* object;
-        std::shared_ptr<const LifeFlag> life;
-    };
-    std::vector<PendingDestroy> pendingDestroys_;
-
-    std::vector<std::unique_ptr<RoutineRecord>> routines_;
-    std::unordered_map<unsigned long long, RoutineRecord*> routineById_;  // the unfinished ones
-    unsigned long long nextRoutineId_ = 1;
-
-    std::map<FramePhase, std::vector<std::pair<EventToken, std::function<void()>>>> hooks_;
-    EventToken nextHook_ = 1;
+    // Declared in dependency order: the scenes go first at destruction (their OnDestroy hooks may
+    // still use services, routines and the clock).
+    Clock clock_;
+    HookErrors errors_;
     std::map<std::type_index, std::shared_ptr<void>> services_;
-    long frameCount_ = 0;
+    FrameHooks hooks_;
+    RoutineScheduler routines_;
+    Lifecycle lifecycle_;
+    LoadedScenes scenes_;
+    const ComponentCloner* cloner_ = nullptr;
     float fixedAccumulator_ = 0;
-    bool inFrame_ = false;
     Runtime* previous_ = nullptr;
 };
 
 enum class FindObjectsInactive { Exclude, Include };
 
 // First component of type T (or implementing interface T) among the objects of the loaded
-// scenes, in scene load order and hierarchy order.
+// scenes, in scene load order and hierarchy order, woken or not (so a creation hook finds a
+// collaborator later in the document). A walk of the scenes: per-frame code uses Enabled<T>().
 template <class T>
 T* FindFirstObjectByType(FindObjectsInactive inactive = FindObjectsInactive::Exclude) {
     T* found = nullptr;

@@ -28,7 +28,9 @@ class Scene {
 
   private:
     friend class GameObject;
-    friend class Runtime;
+    friend class Lifecycle;
+    friend class LoadedScenes;
+    friend class Runtime;  // cloning
     std::string name_, path_;
     unsigned long long id_;
     std::vector<std::unique_ptr<GameObject>> roots_;

@@ -5,31 +5,31 @@
 namespace Engine::Time {
 
 float deltaTime() {
-    return Runtime::Current().deltaTime;
+    return Runtime::Current().clock().deltaTime();
 }
 float unscaledDeltaTime() {
-    return Runtime::Current().unscaledDeltaTime;
+    return Runtime::Current().clock().unscaledDeltaTime();
 }
 float timeScale() {
-    return Runtime::Current().timeScale;
+    return Runtime::Current().clock().timeScale();
 }
 void SetTimeScale(float scale) {
-    Runtime::Current().timeScale = scale < 0 ? 0 : scale;
+    Runtime::Current().clock().SetTimeScale(scale);
 }
 float fixedDeltaTime() {
-    return Runtime::Current().fixedDeltaTime;
+    return Runtime::Current().clock().fixedDeltaTime();
 }
 void SetFixedDeltaTime(float step) {
-    if (step > 0) Runtime::Current().fixedDeltaTime = step;
+    Runtime::Current().clock().SetFixedDeltaTime(step);
 }
 double time() {
-    return Runtime::Current().time;
+    return Runtime::Current().clock().time();
 }
 double unscaledTime() {
-    return Runtime::Current().unscaledTime;
+    return Runtime::Current().clock().unscaledTime();
 }
 long frameCount() {
-    return Runtime::Current().FrameCount();
+    return Runtime::Current().clock().frameCount();
 }
 
 }  // namespace Engine::Time

@@ -69,7 +69,7 @@ void StepFrame(Runtime& runtime, State& s) {
     // Handlers may queue more input; that belongs to the next frame.
     std::vector<QueuedInput> events = std::move(s.queue);
     s.queue.clear();
-    float now = static_cast<float>(runtime.unscaledTime);
+    float now = static_cast<float>(runtime.clock().unscaledTime());
     for (const QueuedInput& e : events) {
         switch (e.kind) {
             case QueuedInput::Kind::Pointer:
@@ -90,7 +90,7 @@ void StepFrame(Runtime& runtime, State& s) {
     }
 
     s.mouseAxes = {s.frameMotion.x * kMouseAxisPerPixel, -s.frameMotion.y * kMouseAxisPerPixel};
-    float dt = runtime.unscaledDeltaTime;
+    float dt = runtime.clock().unscaledDeltaTime();
     StepAxis(s.horizontal, KeyTarget(s, {"a", "left"}, {"d", "right"}), dt);
     StepAxis(s.vertical, KeyTarget(s, {"s", "down"}, {"w", "up"}), dt);
 }

@@ -154,7 +154,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     t.SetPosition(t.position() + (result.end - start));
     flags_ = result.flags;
     grounded_ = result.grounded;
-    float dt = Runtime::Current().deltaTime;
+    float dt = Runtime::Current().clock().deltaTime();
     velocity_ = dt > 0 ? (result.end - start) / dt : Vector3(0);
     return flags_;
 }

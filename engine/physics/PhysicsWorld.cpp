@@ -304,7 +304,7 @@ PhysicsWorld::PhysicsWorld() : runtime_(&Runtime::Current()) {
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get());
     world_->setGravity(ToBt(gravity_));
-    hook_ = runtime_->AddHook(FramePhase::FixedStep, [this] { Step(runtime_->fixedDeltaTime); });
+    hook_ = runtime_->AddHook(FramePhase::FixedStep, [this] { Step(runtime_->clock().fixedDeltaTime()); });
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -9,7 +9,9 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ComponentCloner.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneFileLoader.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Files.h"
@@ -434,10 +436,12 @@ void RegisterFileLoader(const std::string& extension, AssetFileLoader loader) {
     FileLoaders()[extension] = std::move(loader);
 }
 
-void Install(Runtime& runtime) {
-    runtime.SetSceneFileLoader(
-        [](Scene& scene, const std::string& contentPath) { LoadSceneFile(scene, contentPath); });
-    runtime.resolveScenePath = [](const std::string& nameOrPath) -> std::string {
+namespace {
+
+// Scenes by name ("Core": scenes/Core.json, or any folder under scenes/) or by content path.
+class ContentSceneLoader final : public SceneFileLoader {
+  public:
+    std::string ResolveScenePath(const std::string& nameOrPath) const override {
         if (!Resolve(nameOrPath).empty()) return nameOrPath;
         std::string wanted = nameOrPath + ".json";
         if (!Resolve("scenes/" + wanted).empty()) return "scenes/" + wanted;
@@ -450,17 +454,34 @@ void Install(Runtime& runtime) {
                     return fs::relative(entry.path(), root).generic_string();
         }
         return {};
-    };
-    runtime.cloneComponent = [](const Component& src) -> std::unique_ptr<Component> {
-        const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(src)));
+    }
+    void LoadSceneFile(Scene& scene, const std::string& contentPath) const override {
+        Content::LoadSceneFile(scene, contentPath);
+    }
+};
+
+// Components cloned through the type registry: a new one of the registered type, its fields copied
+// through its field list.
+class RegistryCloner final : public ComponentCloner {
+  public:
+    std::unique_ptr<Component> CreateLike(const Component& original) const override {
+        const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(original)));
         if (!info || !info->createComponent)
-            throw MissingObjectError("cannot clone " + src.ToString() + ": its type is not registered");
+            throw MissingObjectError("cannot clone " + original.ToString() + ": its type is not registered");
         return info->createComponent();
-    };
-    runtime.copyFields = [](Component& dst, const Component& src, const Remap& remap) {
-        const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(src)));
-        if (info) CopyFieldList(info->fields, &dst, &src, remap);
-    };
+    }
+    void CopyFields(Component& copy, const Component& original, const ObjectRemap& remap) const override {
+        const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(original)));
+        if (info) CopyFieldList(info->fields, &copy, &original, remap);
+    }
+};
+
+}  // namespace
+
+void Install(Runtime& runtime) {
+    static const ContentSceneLoader loader;
+    static const RegistryCloner cloner;
+    runtime.InstallContent(loader, cloner);
 }
 
 }  // namespace Engine::Content

@@ -269,7 +269,7 @@ TEST_F(AnimatorClips, LoopingClipWrapsAndStateSpeedAndTimeScaleApply) {
         EXPECT_FLOAT_EQ(o->transform()->localPosition.y, y);
     }
     a->Play("Fast");  // move_x at twice the speed, under half the time scale
-    rt.timeScale = 0.5f;
+    rt.clock().SetTimeScale(0.5f);
     rt.Tick(0.5f);
     rt.Tick(0.5f);
     EXPECT_FLOAT_EQ(o->transform()->localPosition.x, 1);  // 0.25 s of scaled time at speed 2

@@ -268,7 +268,7 @@ TEST(AudioSource, PlaysForTheClipsLengthWithOrWithoutADevice) {
         rt.Tick(0.03f);
         EXPECT_FALSE(source->isPlaying()) << driver;
 
-        rt.timeScale = 0;  // sounds run on unscaled time
+        rt.clock().SetTimeScale(0);  // sounds run on unscaled time
         source->loop = true;
         source->Play();
         rt.Tick(1.0f);

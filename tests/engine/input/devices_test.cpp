@@ -89,7 +89,7 @@ TEST_F(DevicesTest, KeyboardAxesRampAndSnapToZeroOnReversal) {
 }
 
 TEST_F(DevicesTest, AxesRampInUnscaledTime) {
-    rt.timeScale = 0.25f;
+    rt.clock().SetTimeScale(0.25f);
     Input::QueueKey("w", true);
     Frame(0.2f);
     EXPECT_NEAR(Input::GetAxis("Vertical"), 0.6f, 1e-5);

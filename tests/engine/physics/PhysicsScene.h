@@ -34,7 +34,7 @@ struct PhysicsScene {
     }
     // Steps the frame loop by whole fixed steps.
     void Steps(int count) {
-        for (int i = 0; i < count; ++i) runtime.Tick(runtime.fixedDeltaTime);
+        for (int i = 0; i < count; ++i) runtime.Tick(runtime.clock().fixedDeltaTime());
     }
 };
 
