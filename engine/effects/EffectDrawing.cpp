@@ -39,9 +39,9 @@ struct EffectsPass {
 
 void RebuildAll() {
     Camera* camera = Camera::main();
-    for (LineRenderer* line : FindObjectsByType<LineRenderer>())
+    for (LineRenderer* line : Runtime::Current().Enabled<LineRenderer>())
         if (line->isActiveAndEnabled()) line->UpdateMesh(camera);
-    for (ParticleSystem* system : FindObjectsByType<ParticleSystem>())
+    for (ParticleSystem* system : Runtime::Current().Enabled<ParticleSystem>())
         if (system->isActiveAndEnabled()) system->UpdateMesh(camera);
 }
 

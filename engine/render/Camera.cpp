@@ -29,16 +29,13 @@ Camera* Camera::main() {
     if (!Runtime::TryCurrent()) return nullptr;
     Camera* first = nullptr;
     Camera* tagged = nullptr;
-    Runtime::Current().ForEachComponent(false, [&](Component* c) {
-        auto* cam = dynamic_cast<Camera*>(c);
-        if (!cam || !cam->isActiveAndEnabled()) return true;
+    for (Camera* cam : Runtime::Current().Enabled<Camera>()) {
         if (!first) first = cam;
         if (cam->gameObject()->CompareTag("MainCamera")) {
             tagged = cam;
-            return false;
+            break;
         }
-        return true;
-    });
+    }
     return tagged ? tagged : first;
 }
 

@@ -531,13 +531,13 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height) {
 
     if (runtime) {
         std::vector<Camera*> cameras;
-        for (Camera* c : FindObjectsByType<Camera>())
+        for (Camera* c : runtime->Enabled<Camera>())
             if (c->isActiveAndEnabled()) cameras.push_back(c);
         std::stable_sort(cameras.begin(), cameras.end(),
                          [](Camera* a, Camera* b) { return a->depth < b->depth; });
 
         std::vector<MeshRenderer*> renderers;
-        for (MeshRenderer* r : FindObjectsByType<MeshRenderer>())
+        for (MeshRenderer* r : runtime->Enabled<MeshRenderer>())
             if (r->isActiveAndEnabled()) renderers.push_back(r);
 
         Light* light = Light::Find();

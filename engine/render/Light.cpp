@@ -18,7 +18,7 @@ Vector3 Light::direction() const {
 
 Light* Light::Find() {
     if (!Runtime::TryCurrent()) return nullptr;
-    for (Light* l : FindObjectsByType<Light>())
+    for (Light* l : Runtime::Current().Enabled<Light>())
         if (l->isActiveAndEnabled()) return l;
     return nullptr;
 }

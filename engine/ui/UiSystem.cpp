@@ -19,7 +19,7 @@ namespace {
 std::vector<Canvas*> RootCanvases() {
     std::vector<Canvas*> out;
     if (!Runtime::TryCurrent()) return out;
-    for (Canvas* c : FindObjectsByType<Canvas>())
+    for (Canvas* c : Runtime::Current().Enabled<Canvas>())
         if (c->isActiveAndEnabled() && RectTransformUtility::RootCanvas(*c->gameObject()) == c)
             out.push_back(c);
     std::stable_sort(out.begin(), out.end(),
