@@ -21,8 +21,11 @@ struct UiDrawContext {
     Matrix4 localToScreen{1};
     DrawList2D* list = nullptr;
     float pixelScale = 1;  // screen pixels per local unit, for picking glyph sizes
+    // The screen in pixels; quads wholly outside it are left out. Empty: nothing is left out.
+    Rect screen{};
 
-    // An axis-aligned local rectangle with its texture rectangle.
+    // An axis-aligned local rectangle with its texture rectangle. Adds nothing for what cannot
+    // change a pixel: a fully transparent colour, no area, or no part on the screen.
     void AddRect(const Rect& local, const Rect& uv, const Color& color, const Texture2D* texture) const;
 };
 

@@ -76,6 +76,7 @@ std::shared_ptr<Sprite> Image::RoundedSprite() {
 
 void Image::Populate(const Rect& r, const UiDrawContext& ctx) {
     Color c = drawColor();
+    if (!(c.a > 0)) return;  // invisible (a faded-out overlay): no quads to build
     std::shared_ptr<Sprite> s = sprite;
     Vector4 borderUnits(0);
     bool builtIn = !s && cornerRadius > 0;

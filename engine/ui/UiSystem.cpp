@@ -56,22 +56,28 @@ bool Hit(const UiFrame& f, Vector2 screen) {
 }  // namespace
 
 void UiSystem::RegisterPasses() {
-    GraphicsDevice::AddOverlayPass(100,
-                                   [](Runtime&, int, int, DrawList2D& out) { UiSystem::BuildDrawList(out); });
+    GraphicsDevice::AddOverlayPass(100, [](Runtime&, int width, int height, DrawList2D& out) {
+        UiSystem::BuildDrawList(out, Vector2(float(width), float(height)));
+    });
     EventSystem::AddRaycaster(
         [](Vector2 position, std::vector<RaycastResult>& out) { UiSystem::Raycast(position, out); });
     EventSystem::AddScreenRectProvider(
         [](const GameObject& o) { return RectTransformUtility::ScreenRect(o); });
 }
 
-void UiSystem::BuildDrawList(DrawList2D& out) {
+void UiSystem::BuildDrawList(DrawList2D& out, Vector2 screenSize) {
     ForEachGraphic([&](Graphic& g, const UiFrame& f) {
         UiDrawContext ctx;
         ctx.localToScreen = f.localToScreen;
         ctx.list = &out;
         ctx.pixelScale = f.canvas ? f.canvas->scaleFactor() : 1.0f;
+        ctx.screen = {0, 0, screenSize.x, screenSize.y};
         g.Populate(f.rect, ctx);
     });
+}
+
+void UiSystem::BuildDrawList(DrawList2D& out) {
+    BuildDrawList(out, Vector2(float(Screen::width()), float(Screen::height())));
 }
 
 void UiSystem::Raycast(Vector2 screenPosition, std::vector<RaycastResult>& out) {

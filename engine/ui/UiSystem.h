@@ -17,7 +17,10 @@ namespace UiSystem {
 // Sort orders of UI hits start here, so that widgets are always in front of 3-D hits.
 constexpr float kSortOrderBase = 1.0e6f;
 
-// Appends the frame's UI (every root canvas, back to front) for the current screen.
+// Appends the frame's UI (every root canvas, back to front) for the current screen, leaving out
+// what the screen of the given pixel size would not show.
+void BuildDrawList(DrawList2D& out, Vector2 screenSize);
+// The same for the current Screen size.
 void BuildDrawList(DrawList2D& out);
 void RegisterPasses();
 // Every widget under the screen point that catches pointer input, in draw order; later entries

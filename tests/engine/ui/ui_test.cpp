@@ -471,6 +471,46 @@ TEST(UiDraw, SlicedSpriteKeepsItsCornersAtTheirSize) {
     Near(hi - lo, {20, 20});
 }
 
+// What cannot change a pixel adds no quad, while the ray cast still sees it (a faded-out overlay
+// keeps catching taps).
+TEST(UiDraw, InvisibleAndOffScreenWidgetsAddNothingButStillCatchPointers) {
+    ScreenSize screen(720, 1280);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* canvas = MakeCanvas(rt, s);
+    struct Case {
+        const char* name;
+        Vector2 position, size;
+        float alpha;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"Visible", {10, 10}, {50, 50}, 1, true},         {"Faint", {10, 10}, {50, 50}, 0.01f, true},
+        {"Transparent", {10, 10}, {50, 50}, 0, false},    {"PartlyOnScreen", {-40, -40}, {50, 50}, 1, true},
+        {"LeftOfScreen", {-50, 10}, {50, 50}, 1, false},  {"AboveScreen", {10, 1280}, {50, 50}, 1, false},
+        {"RightOfScreen", {720, 10}, {50, 50}, 1, false}, {"NoArea", {10, 10}, {0, 50}, 1, false},
+    };
+    rt.Activate(*canvas);
+    for (const Case& c : cases)
+        for (bool raw : {false, true}) {
+            auto* o = Widget(s, canvas, c.name, {0, 0}, {0, 0}, {0, 0}, c.position, c.size);
+            Graphic* g = raw ? static_cast<Graphic*>(o->AddComponent<RawImage>()) : o->AddComponent<Image>();
+            g->color = Color{1, 0, 0, c.alpha};
+            rt.Activate(*o);
+            DrawList2D list;
+            UiSystem::BuildDrawList(list);
+            EXPECT_EQ(list.vertices().size(), c.drawn ? 4u : 0u) << c.name << (raw ? " raw" : " image");
+            o->SetActive(false);
+        }
+    auto* overlay = Widget(s, canvas, "Overlay", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    overlay->AddComponent<Image>()->color = Color{0, 0, 0, 0};
+    rt.Activate(*canvas);
+    DrawList2D list;
+    UiSystem::BuildDrawList(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(HitNames({300, 300}), std::vector<std::string>{"Overlay"});
+}
+
 // ------------------------------------------------------------------ content
 
 TEST(SpriteSheetContent, TheDefaultSheetIsTheGeneratedIconsAndBadGridsAreRefused) {
