@@ -4,6 +4,10 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -26,14 +30,14 @@ const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_Position;
 layout(location = 1) in vec3 a_Normal;
 layout(location = 2) in vec2 a_UV;
-uniform mat4 u_MVP;
-uniform mat3 u_NormalMatrix;
+layout(location = 3) in mat4 a_MVP;
+layout(location = 7) in mat3 a_NormalMatrix;
 out vec3 v_Normal;
 out vec2 v_UV;
 void main() {
-    v_Normal = u_NormalMatrix * a_Normal;
+    v_Normal = a_NormalMatrix * a_Normal;
     v_UV = a_UV;
-    gl_Position = u_MVP * vec4(a_Position, 1.0);
+    gl_Position = a_MVP * vec4(a_Position, 1.0);
 }
 )";
 
@@ -188,18 +192,48 @@ GLuint Link(const std::string& vs, const std::string& fs, const std::string& wha
     return p;
 }
 
+constexpr int kMaxMaterialUniforms = 8;
+using UniformValue = std::array<float, 4>;  // a colour, or a float or int (bits) in [0]
+
+// A uniform of a built-in shader that a material sets, looked up once when the program is linked.
+struct MaterialUniform {
+    enum class Kind { Color, Float, Int };
+    std::string name;
+    Kind kind = Kind::Color;
+    GLint location = -1;
+    UniformValue fallback{};  // when the material leaves it out
+};
+
 struct Program {
     GLuint id = 0;
-    GLint mvp = -1, normalMatrix = -1, lightDir = -1, lightColor = -1, ambient = -1, screen = -1,
-          texture = -1;
-    std::unordered_map<std::string, GLint> locations;
+    GLint lightDir = -1, lightColor = -1, ambient = -1, screen = -1, texture = -1;
+    std::vector<MaterialUniform> uniforms;  // at most kMaxMaterialUniforms
+    // What the program was last sent. Uniform values belong to the program object, so they
+    // stay valid across frames and only changes are sent.
+    std::array<UniformValue, kMaxMaterialUniforms> sent{};
+    unsigned sentMask = 0;  // which entries of `sent` hold a value
+    std::array<float, 9> sentLight{};
+    bool lightSent = false;
+    Vector2 sentScreen{-1};
+};
 
-    GLint Location(const std::string& name) {
-        auto it = locations.find(name);
-        if (it != locations.end()) return it->second;
-        GLint loc = glGetUniformLocation(id, name.c_str());
-        locations.emplace(name, loc);
-        return loc;
+// One material as a program draws it: renderers whose states are equal can share a draw.
+struct MaterialState {
+    Program* program = nullptr;
+    GLuint texture = 0;  // 0 when the program samples none
+    bool transparent = false;
+    std::array<UniformValue, kMaxMaterialUniforms> values{};
+
+    bool operator==(const MaterialState& o) const {
+        return program == o.program && texture == o.texture && transparent == o.transparent &&
+               values == o.values;
+    }
+    std::size_t Hash() const {
+        std::size_t h =
+            std::hash<const void*>()(program) ^ (std::size_t(texture) << 1) ^ std::size_t(transparent);
+        for (const UniformValue& v : values)
+            for (float f : v) h = h * 1099511628211ull ^ std::bit_cast<std::uint32_t>(f);
+        return h;
     }
 };
 
@@ -208,6 +242,9 @@ struct GpuMesh {
     unsigned version = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    // A sphere around every vertex, in the mesh's own space, for culling.
+    Vector3 center{0};
+    float radius = 0;
 };
 
 struct GpuTexture {
@@ -216,6 +253,10 @@ struct GpuTexture {
     GLuint id = 0;
     int width = 0, height = 0;
 };
+
+// Per instance: the model-view-projection matrix (attributes 3-6), then the normal matrix (7-9).
+constexpr GLuint kInstanceAttribute = 3;
+constexpr int kInstanceFloats = 16 + 9;
 
 std::vector<std::pair<int, GraphicsDevice::OverlayPass>>& OverlayPasses() {
     static std::vector<std::pair<int, GraphicsDevice::OverlayPass>> passes;
@@ -239,6 +280,68 @@ struct GraphicsDevice::Impl {
     GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
     bool reportedError = false;
     long long textureBytes = 0;  // uploaded during the current frame
+    bool drewToWindow = false;   // the last frame went straight into framebuffer 0
+    GLuint instanceVbo = 0;
+
+    // Context state as last set by this device. Forgotten at the start of every frame, since
+    // another device (tests make several) may share the context.
+    GLuint boundProgram = 0, boundTexture = 0, boundVao = 0;
+    GLenum frontFace = GL_CCW;
+
+    // The frame's scratch, kept so that a steady frame allocates nothing.
+    std::vector<float> meshData;
+    std::vector<std::uint32_t> meshIndices;
+    std::vector<MaterialState> states;
+    std::unordered_map<const Material*, int> stateOfMaterial;
+    std::unordered_multimap<std::size_t, int> statesByHash;
+    std::vector<float> instanceData;
+
+    struct Prepared;
+    struct Batch;
+    struct Item {
+        int prepared;
+        float viewDepth;
+    };
+    struct BatchKey {
+        const GpuMesh* mesh;
+        int state;
+        bool mirrored;
+        bool operator==(const BatchKey&) const = default;
+    };
+    struct BatchKeyHash {
+        std::size_t operator()(const BatchKey& k) const {
+            return std::hash<const void*>()(k.mesh) ^ (std::size_t(k.state) << 1) ^ std::size_t(k.mirrored);
+        }
+    };
+    std::vector<Camera*> cameras;
+    std::vector<Prepared> prepared;
+    std::vector<Item> opaque, transparent;
+    std::vector<Batch> batches;
+    std::vector<int> batchOfItem;
+    std::unordered_map<BatchKey, int, BatchKeyHash> batchOfKey;
+    DrawList2D overlayList;
+
+    void PrepareRenderers(Runtime& runtime);
+    void DrawCamera(const Camera& cam, const std::array<float, 9>& light, RenderStats& stats);
+    void DrawOverlays(Runtime& runtime, int width, int height, RenderStats& stats);
+
+    void ForgetContextState() {
+        boundProgram = boundTexture = boundVao = 0;
+        frontFace = GL_CCW;
+        glFrontFace(GL_CCW);
+    }
+    void UseProgram(GLuint id) {
+        if (boundProgram != id) glUseProgram(boundProgram = id);
+    }
+    void BindTexture(GLuint id) {
+        if (boundTexture != id) glBindTexture(GL_TEXTURE_2D, boundTexture = id);
+    }
+    void BindVao(GLuint id) {
+        if (boundVao != id) glBindVertexArray(boundVao = id);
+    }
+    void SetFrontFace(GLenum face) {
+        if (frontFace != face) glFrontFace(frontFace = face);
+    }
 
     // Frames are drawn multisampled (when the driver offers it) for smooth 3-D edges, then
     // resolved into a plain framebuffer that is read back or copied to the window.
@@ -303,7 +406,8 @@ struct GraphicsDevice::Impl {
             g.life = tex->Life();
         }
         if (g.version != tex->version()) {
-            glBindTexture(GL_TEXTURE_2D, g.id);
+            glActiveTexture(GL_TEXTURE0);
+            BindTexture(g.id);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             const void* data = tex->GetPixels32().data();
             if (g.width == tex->width() && g.height == tex->height())
@@ -336,43 +440,119 @@ struct GraphicsDevice::Impl {
             g.life = mesh->Life();
         }
         if (g.version != mesh->version()) {
-            std::vector<float> data;
+            std::vector<float>& data = meshData;
+            data.clear();
             data.reserve(mesh->vertices.size() * 8);
+            Vector3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
             for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
                 Vector3 p = mesh->vertices[i];
                 Vector3 n = i < mesh->normals.size() ? mesh->normals[i] : Vector3(0, 0, 1);
                 Vector2 t = i < mesh->uv.size() ? mesh->uv[i] : Vector2(0);
                 data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
             }
+            g.center = (lo + hi) * 0.5f;
+            float r2 = 0;
+            for (const Vector3& p : mesh->vertices) r2 = std::max(r2, glm::dot(p - g.center, p - g.center));
+            g.radius = std::sqrt(r2);
             // Indices past the vertex array would read out of bounds on the GPU: drop them.
-            std::vector<std::uint32_t> idx;
+            std::vector<std::uint32_t>& idx = meshIndices;
+            idx.clear();
             idx.reserve(mesh->triangles.size());
             for (std::size_t i = 0; i + 2 < mesh->triangles.size(); i += 3) {
                 auto a = mesh->triangles[i], b = mesh->triangles[i + 1], c = mesh->triangles[i + 2];
                 if (a < mesh->vertices.size() && b < mesh->vertices.size() && c < mesh->vertices.size())
                     idx.insert(idx.end(), {a, b, c});
             }
-            glBindVertexArray(g.vao);
+            BindVao(g.vao);
             glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(),
                          GL_STATIC_DRAW);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)), idx.data(),
                          GL_STATIC_DRAW);
-            const GLsizei stride = 8 * sizeof(float);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(3 * sizeof(float)));
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(6 * sizeof(float)));
-            glBindVertexArray(0);
+            if (g.version == 0) {
+                const GLsizei stride = 8 * sizeof(float);
+                glEnableVertexAttribArray(0);
+                glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+                glEnableVertexAttribArray(1);
+                glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<void*>(3 * sizeof(float)));
+                glEnableVertexAttribArray(2);
+                glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<void*>(6 * sizeof(float)));
+                for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + 7; ++a) {
+                    glEnableVertexAttribArray(a);
+                    glVertexAttribDivisor(a, 1);
+                }
+            }
             g.count = GLsizei(idx.size());
             g.version = mesh->version();
         }
         return &g;
+    }
+
+    Program& ProgramFor(const std::string& shader) {
+        auto it = programs.find(shader);
+        return it != programs.end() ? it->second : programs.at("Lit");
+    }
+
+    // The frame's state index of a material: its values read once per frame (not per draw), and
+    // materials with equal values (per-renderer copies that nobody changed) share one state.
+    int StateFor(const Material& m) {
+        auto [known, added] = stateOfMaterial.try_emplace(&m, -1);
+        if (!added) return known->second;
+        MaterialState st;
+        st.program = &ProgramFor(m.shader);
+        st.transparent = m.transparent;
+        if (st.program->texture >= 0) st.texture = Texture(m.GetTexture("_MainTex").get());
+        for (std::size_t i = 0; i < st.program->uniforms.size(); ++i) {
+            const MaterialUniform& u = st.program->uniforms[i];
+            UniformValue& v = st.values[i];
+            v = u.fallback;
+            if (u.kind == MaterialUniform::Kind::Color) {
+                if (const Color* c = m.colors.Find(u.name)) v = {c->r, c->g, c->b, c->a};
+            } else if (u.kind == MaterialUniform::Kind::Float) {
+                if (const float* f = m.floats.Find(u.name)) v[0] = *f;
+            } else if (const int* n = m.ints.Find(u.name)) {
+                v[0] = std::bit_cast<float>(*n);
+            }
+        }
+        std::size_t hash = st.Hash();
+        for (auto [it, end] = statesByHash.equal_range(hash); it != end; ++it)
+            if (states[std::size_t(it->second)] == st) return known->second = it->second;
+        states.push_back(st);
+        int index = int(states.size()) - 1;
+        statesByHash.emplace(hash, index);
+        return known->second = index;
+    }
+
+    // Sends what the draw needs and the program does not already hold.
+    void Apply(const MaterialState& st, const std::array<float, 9>& light) {
+        Program& p = *st.program;
+        UseProgram(p.id);
+        if (!p.lightSent || p.sentLight != light) {
+            glUniform3fv(p.lightDir, 1, &light[0]);
+            glUniform3fv(p.lightColor, 1, &light[3]);
+            glUniform3fv(p.ambient, 1, &light[6]);
+            p.sentLight = light;
+            p.lightSent = true;
+        }
+        for (std::size_t i = 0; i < p.uniforms.size(); ++i) {
+            const UniformValue& v = st.values[i];
+            if ((p.sentMask >> i & 1u) && p.sent[i] == v) continue;
+            const MaterialUniform& u = p.uniforms[i];
+            if (u.kind == MaterialUniform::Kind::Color)
+                glUniform4f(u.location, v[0], v[1], v[2], v[3]);
+            else if (u.kind == MaterialUniform::Kind::Float)
+                glUniform1f(u.location, v[0]);
+            else
+                glUniform1i(u.location, std::bit_cast<int>(v[0]));
+            p.sent[i] = v;
+            p.sentMask |= 1u << i;
+        }
+        if (p.texture >= 0) BindTexture(st.texture);
     }
 
     // Frees the GPU copies of meshes and textures that no longer exist.
@@ -440,17 +620,34 @@ GraphicsDevice::GraphicsDevice(Dialect dialect, int samples) : impl_(std::make_u
     for (const std::string& name : Material::ShaderNames()) {
         Program p;
         p.id = Link(ShaderSource(name, false, dialect), ShaderSource(name, true, dialect), name);
-        p.mvp = glGetUniformLocation(p.id, "u_MVP");
-        p.normalMatrix = glGetUniformLocation(p.id, "u_NormalMatrix");
         p.lightDir = glGetUniformLocation(p.id, "u_LightDir");
         p.lightColor = glGetUniformLocation(p.id, "u_LightColor");
         p.ambient = glGetUniformLocation(p.id, "u_Ambient");
+        p.texture = glGetUniformLocation(p.id, "_MainTex");
+        // The properties the shader reads, each with its location and default, once.
+        const PropertyDefaults& defaults = DefaultsFor(name);
+        auto add = [&](const std::string& n, MaterialUniform::Kind kind, UniformValue fallback) {
+            GLint loc = glGetUniformLocation(p.id, n.c_str());
+            if (loc >= 0) p.uniforms.push_back({n, kind, loc, fallback});
+        };
+        for (auto& [n, c] : defaults.colors) add(n, MaterialUniform::Kind::Color, {c.r, c.g, c.b, c.a});
+        for (auto& [n, v] : defaults.floats) add(n, MaterialUniform::Kind::Float, {v, 0, 0, 0});
+        for (auto& [n, v] : defaults.ints)
+            add(n, MaterialUniform::Kind::Int, {std::bit_cast<float>(v), 0, 0, 0});
+        if (p.uniforms.size() > std::size_t(kMaxMaterialUniforms))
+            throw std::logic_error("shader \"" + name + "\" reads more material values than a draw holds");
+        glUseProgram(p.id);
+        if (p.texture >= 0) glUniform1i(p.texture, 0);
         impl_->programs.emplace(name, std::move(p));
     }
     Program& o = impl_->overlay;
     o.id = Link(ShaderSource("Overlay", false, dialect), ShaderSource("Overlay", true, dialect), "Overlay");
     o.screen = glGetUniformLocation(o.id, "u_Screen");
     o.texture = glGetUniformLocation(o.id, "u_Texture");
+    glUseProgram(o.id);
+    glUniform1i(o.texture, 0);
+    glUseProgram(0);
+    glGenBuffers(1, &impl_->instanceVbo);
 
     const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
     glGenTextures(1, &impl_->white);
@@ -491,6 +688,7 @@ GraphicsDevice::~GraphicsDevice() {
     glDeleteVertexArrays(1, &d.overlayVao);
     glDeleteBuffers(1, &d.overlayVbo);
     glDeleteBuffers(1, &d.overlayIbo);
+    glDeleteBuffers(1, &d.instanceVbo);
     if (d.msFbo) {
         glDeleteFramebuffers(1, &d.msFbo);
         glDeleteRenderbuffers(1, &d.msColorRb);
@@ -514,15 +712,236 @@ void GraphicsDevice::AddOverlayPass(int order, OverlayPass pass) {
     std::stable_sort(passes.begin(), passes.end(), [](auto& a, auto& b) { return a.first < b.first; });
 }
 
-void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height) {
+namespace {
+
+// The six planes of a view-projection's clip volume (inside: dot(plane.xyz, p) + plane.w >= 0),
+// each scaled so that the value is a distance in world units.
+std::array<Vector4, 6> FrustumPlanes(const Matrix4& m) {
+    auto row = [&](int i) { return Vector4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    std::array<Vector4, 6> planes = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+                                     row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+    for (Vector4& p : planes) {
+        float len = glm::length(Vector3(p));
+        if (len > 0) p /= len;
+    }
+    return planes;
+}
+
+// False only when the sphere lies wholly outside one plane (with a little slack for rounding,
+// so that nothing that could touch a pixel is ever left out).
+bool SphereVisible(const std::array<Vector4, 6>& planes, Vector3 center, float radius) {
+    float slack = radius * 1e-3f + 1e-4f;
+    for (const Vector4& p : planes)
+        if (glm::dot(Vector3(p), center) + p.w < -(radius + slack)) return false;
+    return true;
+}
+
+}  // namespace
+
+// What a renderer draws this frame, the same for every camera.
+struct GraphicsDevice::Impl::Prepared {
+    GpuMesh* mesh;
+    int state;
+    Matrix4 model;
+    glm::mat3 normalMatrix;
+    bool mirrored;
+    Vector3 sortOrigin;  // where its distance from the camera is measured
+    Vector3 center;      // world bounding sphere
+    float radius;
+};
+
+// One draw: `count` instances of one mesh with one material state, from `first` in the
+// instance buffer.
+struct GraphicsDevice::Impl::Batch {
+    GpuMesh* mesh;
+    int state;
+    bool mirrored;
+    int first, count;
+};
+
+void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
+    prepared.clear();
+    states.clear();
+    stateOfMaterial.clear();
+    statesByHash.clear();
+    static Material fallback("Lit");
+    for (MeshRenderer* r : runtime.Enabled<MeshRenderer>()) {
+        if (!r->isActiveAndEnabled()) continue;
+        GpuMesh* gm = MeshFor(r->mesh().get());
+        if (!gm || gm->count == 0) continue;
+        auto mat = r->activeMaterial();
+        Prepared p;
+        p.mesh = gm;
+        p.state = StateFor(mat ? *mat : fallback);
+        p.model = r->transform()->LocalToWorldMatrix();
+        // Parts of one object (a head and its hair) keep their scene order among themselves: where
+        // their surfaces meet at equal depth, the later one still wins the pixel.
+        Transform* parent = r->transform()->parent();
+        p.sortOrigin = parent ? parent->position() : Vector3(p.model[3]);
+        p.normalMatrix = glm::transpose(glm::inverse(glm::mat3(p.model)));
+        p.mirrored = glm::determinant(glm::mat3(p.model)) < 0;
+        p.center = Vector3(p.model * Vector4(gm->center, 1));
+        float scale = std::max({glm::length(Vector3(p.model[0])), glm::length(Vector3(p.model[1])),
+                                glm::length(Vector3(p.model[2]))});
+        p.radius = gm->radius * scale;
+        prepared.push_back(p);
+    }
+}
+
+void GraphicsDevice::Impl::DrawCamera(const Camera& cam, const std::array<float, 9>& light,
+                                      RenderStats& stats) {
+    Matrix4 view = cam.worldToCameraMatrix();
+    Matrix4 viewProj = cam.projectionMatrix() * view;
+    std::array<Vector4, 6> planes = FrustumPlanes(viewProj);
+
+    opaque.clear();
+    transparent.clear();
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        const Prepared& p = prepared[i];
+        if (!SphereVisible(planes, p.center, p.radius)) {
+            ++stats.renderersCulled;
+            continue;
+        }
+        if (states[std::size_t(p.state)].transparent)
+            transparent.push_back({int(i), -(view * p.model[3]).z});
+        else
+            opaque.push_back({int(i), -(view * Vector4(p.sortOrigin, 1)).z});
+    }
+    // Opaque front to back, so that the depth test rejects hidden fragments before shading; a
+    // mesh and material drawn many times becomes one instanced draw at its nearest member's turn.
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const Item& a, const Item& b) { return a.viewDepth < b.viewDepth; });
+    // Transparent back to front, as blending needs; only neighbours in that order share a draw.
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const Item& a, const Item& b) { return a.viewDepth > b.viewDepth; });
+
+    batches.clear();
+    instanceData.clear();
+    auto key = [&](const Prepared& p) { return BatchKey{p.mesh, p.state, p.mirrored}; };
+    batchOfKey.clear();
+    batchOfItem.clear();
+    for (const Item& it : opaque) {
+        const Prepared& p = prepared[std::size_t(it.prepared)];
+        auto [pos, added] = batchOfKey.try_emplace(key(p), int(batches.size()));
+        if (added) batches.push_back({p.mesh, p.state, p.mirrored, 0, 0});
+        ++batches[std::size_t(pos->second)].count;
+        batchOfItem.push_back(pos->second);
+    }
+    int next = 0;
+    for (Batch& b : batches) b.first = next, next += b.count, b.count = 0;
+    const std::size_t opaqueBatches = batches.size();
+    instanceData.resize(std::size_t(next) * kInstanceFloats);
+    auto writeInstance = [&](std::size_t slot, const Prepared& p) {
+        Matrix4 mvp = viewProj * p.model;
+        float* out = instanceData.data() + slot * kInstanceFloats;
+        std::copy_n(&mvp[0][0], 16, out);
+        std::copy_n(&p.normalMatrix[0][0], 9, out + 16);
+    };
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+        Batch& b = batches[std::size_t(batchOfItem[i])];
+        writeInstance(std::size_t(b.first + b.count++), prepared[std::size_t(opaque[i].prepared)]);
+    }
+    for (const Item& it : transparent) {
+        const Prepared& p = prepared[std::size_t(it.prepared)];
+        if (batches.size() > opaqueBatches) {
+            Batch& last = batches.back();
+            if (last.mesh == p.mesh && last.state == p.state && last.mirrored == p.mirrored) {
+                instanceData.resize(instanceData.size() + kInstanceFloats);
+                writeInstance(std::size_t(last.first + last.count++), p);
+                continue;
+            }
+        }
+        batches.push_back({p.mesh, p.state, p.mirrored, next++, 1});
+        instanceData.resize(instanceData.size() + kInstanceFloats);
+        writeInstance(std::size_t(batches.back().first), p);
+    }
+    if (batches.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)), instanceData.data(),
+                 GL_STREAM_DRAW);
+
+    auto draw = [&](const Batch& b) {
+        Apply(states[std::size_t(b.state)], light);
+        // A mirrored transform turns the triangles around; keep their fronts visible.
+        SetFrontFace(b.mirrored ? GL_CW : GL_CCW);
+        BindVao(b.mesh->vao);
+        const GLsizei stride = kInstanceFloats * sizeof(float);
+        const std::uintptr_t base = std::uintptr_t(b.first) * stride;
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+        for (GLuint c = 0; c < 3; ++c)
+            glVertexAttribPointer(kInstanceAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, b.mesh->count, GL_UNSIGNED_INT, nullptr, b.count);
+        ++stats.drawCalls;
+        stats.triangles += (long long)(b.mesh->count / 3) * b.count;
+    };
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    for (std::size_t i = 0; i < opaqueBatches; ++i) draw(batches[i]);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (std::size_t i = opaqueBatches; i < batches.size(); ++i) draw(batches[i]);
+    glDepthMask(GL_TRUE);
+    SetFrontFace(GL_CCW);
+}
+
+void GraphicsDevice::Impl::DrawOverlays(Runtime& runtime, int width, int height, RenderStats& stats) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (auto& [order, pass] : OverlayPasses()) {
+        overlayList.Clear();
+        pass(runtime, width, height, overlayList);
+        if (overlayList.empty()) continue;
+        UseProgram(overlay.id);
+        const Vector2 screen{float(width), float(height)};
+        if (overlay.sentScreen != screen) glUniform2f(overlay.screen, screen.x, screen.y);
+        overlay.sentScreen = screen;
+        BindVao(overlayVao);
+        glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(overlayList.vertices().size() * sizeof(Vertex2D)),
+                     overlayList.vertices().data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     GLsizeiptr(overlayList.indices().size() * sizeof(std::uint32_t)),
+                     overlayList.indices().data(), GL_STREAM_DRAW);
+        for (const DrawCommand2D& cmd : overlayList.commands()) {
+            BindTexture(Texture(cmd.texture));
+            glDrawElements(GL_TRIANGLES, GLsizei(cmd.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(std::uintptr_t(cmd.firstIndex) * sizeof(std::uint32_t)));
+            ++stats.drawCalls;
+            stats.triangles += cmd.indexCount / 3;
+        }
+    }
+    glDisable(GL_BLEND);
+}
+
+void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height, FrameTarget target) {
     Impl& d = *impl_;
     width = std::max(1, width);
     height = std::max(1, height);
     stats_ = {};
     d.textureBytes = 0;
-    d.EnsureFramebuffer(width, height);
     d.Collect();
-    glBindFramebuffer(GL_FRAMEBUFFER, d.DrawTarget());
+    d.ForgetContextState();
+    glActiveTexture(GL_TEXTURE0);
+    // Without multisampling a frame only the window shows needs no framebuffer of its own.
+    d.drewToWindow = target == FrameTarget::Window && d.samples <= 1;
+    if (d.drewToWindow) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        d.haveFrame = false;
+    } else {
+        d.EnsureFramebuffer(width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, d.DrawTarget());
+    }
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -530,15 +949,12 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (runtime) {
-        std::vector<Camera*> cameras;
+        d.cameras.clear();
         for (Camera* c : runtime->Enabled<Camera>())
-            if (c->isActiveAndEnabled()) cameras.push_back(c);
-        std::stable_sort(cameras.begin(), cameras.end(),
+            if (c->isActiveAndEnabled()) d.cameras.push_back(c);
+        std::stable_sort(d.cameras.begin(), d.cameras.end(),
                          [](Camera* a, Camera* b) { return a->depth < b->depth; });
-
-        std::vector<MeshRenderer*> renderers;
-        for (MeshRenderer* r : runtime->Enabled<MeshRenderer>())
-            if (r->isActiveAndEnabled()) renderers.push_back(r);
+        if (!d.cameras.empty()) d.PrepareRenderers(*runtime);
 
         Light* light = Light::Find();
         Vector3 lightDir = light ? glm::normalize(light->direction()) : Light::DefaultDirection();
@@ -546,9 +962,10 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height) {
         float li = light ? light->intensity : Light().intensity;
         Color amb = light ? light->ambientColor : Light().ambientColor;
         Vector3 lightColor = Vector3(lc.r, lc.g, lc.b) * li;
-        Vector3 ambient(amb.r, amb.g, amb.b);
+        std::array<float, 9> lighting = {lightDir.x,   lightDir.y, lightDir.z, lightColor.x, lightColor.y,
+                                         lightColor.z, amb.r,      amb.g,      amb.b};
 
-        for (Camera* cam : cameras) {
+        for (Camera* cam : d.cameras) {
             // The camera's viewport, in this framebuffer's pixels.
             GLint vx = GLint(cam->rect.x * width), vy = GLint(cam->rect.y * height);
             GLsizei vw = std::max(1, GLsizei(cam->rect.width * width)),
@@ -566,128 +983,22 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height) {
                 glClear(GL_DEPTH_BUFFER_BIT);
             }
             glDisable(GL_SCISSOR_TEST);
-
-            Matrix4 view = cam->worldToCameraMatrix();
-            Matrix4 proj = cam->projectionMatrix();
-            Matrix4 viewProj = proj * view;
-
-            struct Item {
-                MeshRenderer* renderer;
-                Material* material;
-                Matrix4 model;
-                float viewDepth;
-            };
-            std::vector<Item> opaque, transparent;
-            static Material fallback("Lit");
-            for (MeshRenderer* r : renderers) {
-                auto mat = r->activeMaterial();
-                Material* m = mat ? mat.get() : &fallback;
-                Matrix4 model = r->transform()->LocalToWorldMatrix();
-                float depth = -(view * model[3]).z;
-                (m->transparent ? transparent : opaque).push_back({r, m, model, depth});
-            }
-            std::stable_sort(transparent.begin(), transparent.end(),
-                             [](const Item& a, const Item& b) { return a.viewDepth > b.viewDepth; });
-
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            auto draw = [&](const Item& it) {
-                auto mesh = it.renderer->mesh();
-                GpuMesh* gm = d.MeshFor(mesh.get());
-                if (!gm || gm->count == 0) return;
-                auto pit = d.programs.find(it.material->shader);
-                if (pit == d.programs.end()) pit = d.programs.find("Lit");
-                Program& p = pit->second;
-                glUseProgram(p.id);
-                Matrix4 mvp = viewProj * it.model;
-                glUniformMatrix4fv(p.mvp, 1, GL_FALSE, &mvp[0][0]);
-                glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(it.model)));
-                glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
-                glUniform3fv(p.lightDir, 1, &lightDir[0]);
-                glUniform3fv(p.lightColor, 1, &lightColor[0]);
-                glUniform3fv(p.ambient, 1, &ambient[0]);
-                const PropertyDefaults& defaults = DefaultsFor(it.material->shader);
-                auto setColor = [&](const std::string& n, const Color& c) {
-                    if (GLint loc = p.Location(n); loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
-                };
-                auto setFloat = [&](const std::string& n, float v) {
-                    if (GLint loc = p.Location(n); loc >= 0) glUniform1f(loc, v);
-                };
-                auto setInt = [&](const std::string& n, int v) {
-                    if (GLint loc = p.Location(n); loc >= 0) glUniform1i(loc, v);
-                };
-                for (auto& [n, c] : defaults.colors) setColor(n, c);
-                for (auto& [n, v] : defaults.floats) setFloat(n, v);
-                for (auto& [n, v] : defaults.ints) setInt(n, v);
-                for (auto& [n, c] : it.material->colors.items) setColor(n, c);
-                for (auto& [n, v] : it.material->floats.items) setFloat(n, v);
-                for (auto& [n, v] : it.material->ints.items) setInt(n, v);
-                glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, d.Texture(it.material->GetTexture("_MainTex").get()));
-                if (GLint loc = p.Location("_MainTex"); loc >= 0) glUniform1i(loc, 0);
-                // A mirrored transform turns the triangles around; keep their fronts visible.
-                glFrontFace(glm::determinant(glm::mat3(it.model)) < 0 ? GL_CW : GL_CCW);
-                glBindVertexArray(gm->vao);
-                glDrawElements(GL_TRIANGLES, gm->count, GL_UNSIGNED_INT, nullptr);
-                ++stats_.drawCalls;
-                stats_.triangles += gm->count / 3;
-            };
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-            for (auto& it : opaque) draw(it);
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            for (auto& it : transparent) draw(it);
-            glDepthMask(GL_TRUE);
-            glFrontFace(GL_CCW);
+            d.DrawCamera(*cam, lighting, stats_);
         }
-
-        // Overlays: the user interface on top, in screen pixels.
-        glViewport(0, 0, width, height);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        DrawList2D list;
-        for (auto& [order, pass] : OverlayPasses()) {
-            list.Clear();
-            pass(*runtime, width, height, list);
-            if (list.empty()) continue;
-            glUseProgram(d.overlay.id);
-            glUniform2f(d.overlay.screen, float(width), float(height));
-            glUniform1i(d.overlay.texture, 0);
-            glBindVertexArray(d.overlayVao);
-            glBindBuffer(GL_ARRAY_BUFFER, d.overlayVbo);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices().size() * sizeof(Vertex2D)),
-                         list.vertices().data(), GL_STREAM_DRAW);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.overlayIbo);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices().size() * sizeof(std::uint32_t)),
-                         list.indices().data(), GL_STREAM_DRAW);
-            glActiveTexture(GL_TEXTURE0);
-            for (const DrawCommand2D& cmd : list.commands()) {
-                glBindTexture(GL_TEXTURE_2D, d.Texture(cmd.texture));
-                glDrawElements(
-                    GL_TRIANGLES, GLsizei(cmd.indexCount), GL_UNSIGNED_INT,
-                    reinterpret_cast<void*>(std::uintptr_t(cmd.firstIndex) * sizeof(std::uint32_t)));
-                ++stats_.drawCalls;
-                stats_.triangles += cmd.indexCount / 3;
-            }
-            glBindVertexArray(0);
-        }
-        glDisable(GL_BLEND);
+        d.DrawOverlays(*runtime, width, height, stats_);
+        d.BindVao(0);
     }
-    d.Resolve();
+    if (!d.drewToWindow) {
+        d.Resolve();
+        d.haveFrame = true;
+    }
     stats_.textureBytesUploaded = d.textureBytes;
-    d.haveFrame = true;
     d.CheckErrors();
 }
 
 void GraphicsDevice::BlitToWindow(int width, int height) {
     Impl& d = *impl_;
-    if (!d.haveFrame) return;
+    if (!d.haveFrame || d.drewToWindow) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, d.fbWidth, d.fbHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);

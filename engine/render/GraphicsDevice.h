@@ -5,9 +5,13 @@
 // destroys it before the context goes. GPU copies of meshes and textures are made on first use
 // and refreshed when their version changes, so scene code never touches GL.
 //
-// A frame: every active camera in increasing depth (clear, opaque meshes with depth, then
-// transparent ones back to front), then the overlay passes (the user interface) in their order,
-// drawn on top without depth.
+// A frame: every active camera in increasing depth (clear, opaque meshes with depth front to
+// back, then transparent ones back to front), then the overlay passes (the user interface) in
+// their order, drawn on top without depth. Only what a camera can see is drawn: a renderer whose
+// bounding sphere lies outside the camera's view is left out. Renderers with the same mesh and
+// equal material values are drawn as one instanced draw (opaque ones wherever they are, transparent
+// ones when they are neighbours in the back-to-front order). Uniform locations are looked up once
+// per program and values are only sent when they change.
 #pragma once
 
 #include <functional>
@@ -34,12 +38,17 @@ class GraphicsDevice {
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
-    // Renders the world of `runtime` (just a black frame when null) into the device's own
-    // framebuffer of the given pixel size.
-    void RenderFrame(Runtime* runtime, int width, int height);
-    // Copies the last frame into the window (framebuffer 0) of the given size.
+    // Offscreen: into the device's own framebuffer, which can be read back and copied to the
+    // window. Window: straight into framebuffer 0 (the window's), saving a full-screen copy; with
+    // multisampling the frame still goes through the device's framebuffers.
+    enum class FrameTarget { Offscreen, Window };
+    // Renders the world of `runtime` (just a black frame when null) at the given pixel size.
+    void RenderFrame(Runtime* runtime, int width, int height, FrameTarget target = FrameTarget::Offscreen);
+    // Copies the last frame into the window (framebuffer 0) of the given size, unless it was
+    // drawn there already.
     void BlitToWindow(int width, int height);
-    // The last frame, rows top to bottom. False before the first frame.
+    // The last frame drawn into the device's framebuffer, rows top to bottom. False before the
+    // first frame and after a frame drawn straight into the window.
     bool ReadFrame(Image& out);
     // Waits until the GPU has finished the frame (for honest frame timings without a swap).
     void Finish();
