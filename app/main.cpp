@@ -81,8 +81,9 @@ int Run(const Options& options) {
 
     Engine::BackendOptions backendOptions;
     backendOptions.headless = options.headless;
-    backendOptions.render =
-        !options.headless || !options.screenshot.empty() || (script && script->TakesScreenshots());
+    const bool screenshots = !options.screenshot.empty() || (script && script->TakesScreenshots());
+    backendOptions.render = !options.headless || screenshots;
+    backendOptions.captureFrames = screenshots;
     backendOptions.width = options.width;
     backendOptions.height = options.height;
     if (const auto& r = options.safeArea) {

@@ -20,7 +20,11 @@ struct Image {
 struct BackendOptions {
     bool headless = false;
     bool render = true;  // headless only: render offscreen (needed for screenshots)
-    int width = 720;     // window size in logical pixels
+    // Frames will be read back (screenshots): each is drawn into a framebuffer of its own and
+    // copied to the window, so that CaptureFrame returns exactly what was shown. Off, frames go
+    // straight into the window (or the offscreen driver's surface) and cannot be captured.
+    bool captureFrames = true;
+    int width = 720;  // window size in logical pixels
     int height = 1280;
     bool vsync = true;
     std::string title = "Office Hours";
@@ -54,7 +58,8 @@ class Backend {
     virtual void WaitForEvent() {}
     // Shows the frame the runtime just rendered.
     virtual void Present() = 0;
-    // Reads back the last rendered frame; false when this backend does not render.
+    // Reads back the last rendered frame; false when this backend does not render or the options
+    // did not ask for captured frames.
     virtual bool CaptureFrame(Image& out) = 0;
     virtual bool Renders() const = 0;
     // The counters of the frame last presented; all zero when nothing renders.

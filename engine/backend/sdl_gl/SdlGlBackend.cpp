@@ -54,6 +54,10 @@ SdlGlBackend::SdlGlBackend(const BackendOptions& options) : options_(options) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // Drawn straight into, the window's own buffer must hold what the offscreen one holds.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.headless) flags |= SDL_WINDOW_HIDDEN;
@@ -246,7 +250,9 @@ void SdlGlBackend::WaitForEvent() {
 
 void SdlGlBackend::Present() {
     SDL_GL_MakeCurrent(window_, context_);
-    device_->RenderFrame(Runtime::TryCurrent(), pixelWidth_, pixelHeight_);
+    device_->RenderFrame(Runtime::TryCurrent(), pixelWidth_, pixelHeight_,
+                         options_.captureFrames ? GraphicsDevice::FrameTarget::Offscreen
+                                                : GraphicsDevice::FrameTarget::Window);
     if (options_.headless) {
         // Without a swap nothing forces the work to finish; do it here so frame costs are real.
         device_->Finish();

@@ -1,7 +1,8 @@
 // The SDL2 + OpenGL backend: a resizable, high-DPI aware window with an OpenGL 3.3 core context,
 // or (headless) the same context on SDL's offscreen video driver, which needs no display.
-// Frames are drawn into an offscreen framebuffer first, so a captured frame is always the one
-// just shown, whichever way it is presented.
+// When frames are to be captured (BackendOptions::captureFrames) they are drawn into an offscreen
+// framebuffer first, so a captured frame is always the one just shown, whichever way it is
+// presented; otherwise straight into the window, which saves a full-screen copy per frame.
 #pragma once
 
 #include <map>

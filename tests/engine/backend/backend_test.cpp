@@ -2,6 +2,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
 #include "engine/backend/Backend.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
@@ -30,10 +33,11 @@ std::array<int, 4> PixelAt(const Image& img, int x, int yFromTop) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-std::unique_ptr<Backend> Offscreen(int w, int h) {
+std::unique_ptr<Backend> Offscreen(int w, int h, bool captureFrames = true) {
     BackendOptions o;
     o.headless = true;
     o.render = true;
+    o.captureFrames = captureFrames;
     o.width = w;
     o.height = h;
     return CreateBackend(o);
@@ -206,4 +210,68 @@ TEST(OffscreenBackend, Gles30DialectBuildsAndDrawsOnAGlesContext) {
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_GL_MakeCurrent(previousWindow, previous);
+}
+
+// Drawn straight into the offscreen driver's surface (framebuffer 0, never swapped headless), a
+// frame holds exactly the pixels of the same frame drawn into the device's own framebuffer:
+// depth, blending, culling and the user interface on top alike.
+TEST(OffscreenBackend, AFrameDrawnStraightIntoTheWindowEqualsTheCapturedOne) {
+    const int w = 48, h = 64;
+    auto frameOf = [&](bool capture) {
+        auto backend = Offscreen(w, h, capture);
+        Runtime rt;
+        Scene& s = rt.CreateScene("S");
+        auto* camObj = GameObject::Create("Camera", &s);
+        camObj->transform()->localPosition = {0, 0.3f, 5};
+        camObj->AddComponent<Camera>()->backgroundColor = Color::FromHex("#204060");
+        auto add = [&](PrimitiveType type, Vector3 pos, const char* hex, bool transparent) {
+            auto* o = GameObject::Create("Mesh", &s);
+            o->transform()->localPosition = pos;
+            o->transform()->localRotation = EulerDegrees({20, 30, 0});
+            auto* r = o->AddComponent<MeshRenderer>();
+            r->primitive = type;
+            auto m = std::make_shared<Material>("Lit");
+            m->SetColor("_Color0", Color::FromHex(hex));
+            m->transparent = transparent;
+            r->SetMaterial(m);
+        };
+        add(PrimitiveType::Cube, {0, 0, 0}, "#E8505B", false);
+        add(PrimitiveType::Sphere, {0.4f, 0.2f, 0.5f}, "#3DBE8B", false);
+        add(PrimitiveType::Cube, {-0.3f, -0.2f, 1}, "#F0C04080", true);
+        auto* canvas = GameObject::CreateDormant("Canvas", s, nullptr, true);
+        canvas->AddComponent<Canvas>()->scaleMode = CanvasScaleMode::ConstantPixelSize;
+        auto* panel = GameObject::CreateDormant("Panel", s, canvas, true);
+        auto* rect = static_cast<RectTransform*>(panel->transform());
+        rect->sizeDelta = {20, 10};
+        panel->AddComponent<UI::Image>()->color = Color{1, 1, 1, 0.5f};
+        rt.Activate(*canvas);
+        rt.Tick(1 / 60.0f);
+        backend->Present();
+        EXPECT_GT(backend->LastRenderStats().drawCalls, 0);
+        Image img;
+        if (capture) {
+            EXPECT_TRUE(backend->CaptureFrame(img));
+            return img;
+        }
+        EXPECT_FALSE(backend->CaptureFrame(img)) << "a frame drawn into the window is not kept";
+        img.width = w;
+        img.height = h;
+        img.rgba.assign(std::size_t(w) * h * 4, 0);
+        std::vector<std::uint8_t> raw(img.rgba.size());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        for (int y = 0; y < h; ++y)
+            std::copy_n(raw.data() + std::size_t(h - 1 - y) * w * 4, w * 4,
+                        img.rgba.data() + std::size_t(y) * w * 4);
+        return img;
+    };
+    Image captured = frameOf(true);
+    Image direct = frameOf(false);
+    ASSERT_EQ(captured.rgba.size(), direct.rgba.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < captured.rgba.size(); i += 4)
+        differing += std::equal(&captured.rgba[i], &captured.rgba[i] + 4, &direct.rgba[i]) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(PixelAt(captured, w / 2, h / 2), PixelAt(captured, 0, 0)) << "the frame shows something";
 }
