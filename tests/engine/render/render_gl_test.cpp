@@ -203,3 +203,69 @@ TEST(RenderStats, CountDrawsTrianglesAndTexelBytesOfTheLastFrame) {
     renderer.Render();
     EXPECT_EQ(renderer.backend().LastRenderStats().textureBytesUploaded, 4 * 2 * 4) << "until it changes";
 }
+
+// Many renderers, few draws: equal meshes with equal material values share one instanced draw
+// (each still where its transform puts it), different values do not, and what lies outside the
+// view is left out without changing a pixel.
+TEST(RenderFrame, EqualMeshesAndMaterialsShareADrawAndWhatIsOutOfViewIsLeftOut) {
+    Testing::OffscreenRenderer renderer(64, 64);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    auto red = Unlit("#FF0000");
+    // Four red quads in the corners, two of them through per-renderer copies nobody changed.
+    std::vector<MeshRenderer*> quads;
+    for (Vector3 p :
+         {Vector3(-0.5f, -0.5f, 0), Vector3(0.5f, -0.5f, 0), Vector3(-0.5f, 0.5f, 0), Vector3(0.5f, 0.5f, 0)})
+        quads.push_back(AddQuad(s, red, p, {0.8f, 0.8f, 1}));
+    quads[1]->material();
+    quads[3]->material();
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    RenderStats stats = renderer.backend().LastRenderStats();
+    EXPECT_EQ(stats.drawCalls, 1);
+    EXPECT_EQ(stats.triangles, 8);
+    for (auto [x, y] : {std::pair{16, 16}, {48, 16}, {16, 48}, {48, 48}})
+        EXPECT_TRUE(Near(ScreenPixel(frame, x, y), {255, 0, 0, 255})) << x << "," << y;
+    EXPECT_TRUE(Near(ScreenPixel(frame, 32, 32), {0, 0, 0, 255})) << "the gap between them";
+
+    // One copy turns blue: its own draw, its own colour, the others stay red.
+    quads[3]->material()->SetColor("_Color0", Color::FromHex("#0000FF"));
+    // Far outside the view on every side, and behind the camera.
+    for (Vector3 p :
+         {Vector3(5, 0, 0), Vector3(-5, 0, 0), Vector3(0, 5, 0), Vector3(0, -5, 0), Vector3(0, 0, 9)})
+        AddQuad(s, red, p, {1, 1, 1});
+    // Just inside the right edge: kept.
+    AddQuad(s, Unlit("#00FF00"), {1.05f, 0, 0}, {0.2f, 0.2f, 1});
+    rt.Tick(1 / 60.0f);
+    frame = renderer.Render();
+    stats = renderer.backend().LastRenderStats();
+    EXPECT_EQ(stats.renderersCulled, 5);
+    EXPECT_EQ(stats.drawCalls, 3);
+    EXPECT_TRUE(Near(ScreenPixel(frame, 48, 48), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ScreenPixel(frame, 16, 48), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ScreenPixel(frame, 63, 32), {0, 255, 0, 255})) << "the sliver at the edge";
+}
+
+// Front-to-back drawing changes no pixel: the depth test still decides, whatever the order the
+// renderers come in, and a mirrored instance in a batch keeps its front faces.
+TEST(RenderFrame, OpaqueOrderAndMirroringLeaveDepthToDecide) {
+    Testing::OffscreenRenderer renderer(32, 32);
+    auto render = [&](bool nearFirst) {
+        Runtime rt;
+        Scene& s = rt.CreateScene("S");
+        AddCamera(s);
+        auto* cam = Camera::main();
+        cam->orthographic = false;
+        if (nearFirst) AddQuad(s, Unlit("#00FF00"), {0, 0, 1}, {0.5f, 0.5f, 1});
+        AddQuad(s, Unlit("#FF0000"), {0, 0, 0}, {2, 2, 1});
+        if (!nearFirst) AddQuad(s, Unlit("#00FF00"), {0, 0, 1}, {0.5f, 0.5f, 1});
+        AddQuad(s, Unlit("#FF0000"), {0, 0, -1}, {-10, 10, 1});  // mirrored in x
+        rt.Tick(1 / 60.0f);
+        return renderer.Render();
+    };
+    Image a = render(true), b = render(false);
+    EXPECT_EQ(a.rgba, b.rgba);
+    EXPECT_TRUE(Near(ScreenPixel(a, 16, 16), {0, 255, 0, 255})) << "the near quad in front";
+    EXPECT_TRUE(Near(ScreenPixel(a, 1, 1), {255, 0, 0, 255})) << "the mirrored quad shows its front";
+}
