@@ -119,4 +119,33 @@ bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint
     return f->rect.Contains(local);
 }
 
+bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* camera,
+                                        Vector3& worldPoint) {
+    Vector2 local;
+    if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, camera, local)) return false;
+    worldPoint = Vector3(screenPoint, 0);
+    return true;
+}
+
+std::optional<Vector3> PivotWorldPosition(const RectTransform& rect) {
+    auto f = FrameOf(*rect.gameObject());
+    if (!f) return std::nullopt;
+    return Vector3(Vector2(f->localToScreen * Vector4(0, 0, 0, 1)), 0);
+}
+
+bool MovePivotToWorldPosition(RectTransform& rect, Vector3 worldPoint) {
+    auto f = FrameOf(*rect.gameObject());
+    const GameObject* parent = rect.gameObject()->parent();
+    if (!f || !parent) return false;
+    auto p = FrameOf(*parent);
+    if (!p || !Invertible(p->localToScreen)) return false;
+    // The pivot sits at the widget's origin; anchoredPosition moves it one for one in the parent's
+    // local space, whatever the anchors.
+    const Matrix4 toParent = glm::inverse(p->localToScreen);
+    Vector2 now = Vector2(toParent * f->localToScreen * Vector4(0, 0, 0, 1));
+    Vector2 wanted = Vector2(toParent * Vector4(worldPoint.x, worldPoint.y, 0, 1));
+    rect.anchoredPosition += wanted - now;
+    return true;
+}
+
 }  // namespace Engine::RectTransformUtility

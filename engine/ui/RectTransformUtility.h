@@ -50,5 +50,16 @@ bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 scree
 bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint,
                                   const Camera* camera = nullptr);
 
+// World space of a screen-space canvas is the screen itself: pixels from the bottom-left corner,
+// z = 0 on the canvas plane. So the world point under a screen point on a widget's plane is the
+// screen point; false when the widget is under no canvas or its transform cannot be inverted.
+bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* camera,
+                                        Vector3& worldPoint);
+// Where the widget's pivot is in that world space; nothing when it is under no canvas.
+std::optional<Vector3> PivotWorldPosition(const RectTransform& rect);
+// Moves the widget (through its anchoredPosition) so that its pivot lands on `worldPoint`'s x and
+// y. False, and nothing moves, when it is under no canvas or a transform cannot be inverted.
+bool MovePivotToWorldPosition(RectTransform& rect, Vector3 worldPoint);
+
 }  // namespace RectTransformUtility
 }  // namespace Engine
