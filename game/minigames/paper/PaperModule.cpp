@@ -14,9 +14,8 @@ void Component(const char* name) {
 }  // namespace
 
 void RegisterPaperModule() {
-    // The interface line is the user-interface module's, which has no registration function of its
-    // own yet; the line paper is its only user.
-    Component<Engine::UI::UILineRenderer>("UILineRenderer");
+    // The stroke template's line.
+    Engine::UI::RegisterUILineRenderer();
     Component<LineRenderView>("LineRenderView");
     Component<LineRendererPaperView>("LineRendererPaperView");
     Component<TexturePaperView>("TexturePaperView");
