@@ -351,6 +351,85 @@ void AppIcon() {
     Save(t, "app_icon.png");
 }
 
+// The signing level's art: the ink brush, the pen, the letterhead paper and the desk top.
+void SigningArt() {
+    {
+        // The brush: a soft round dot of dark blue ink. Stamps add up, so each one is faint and the
+        // ink reaches full strength where the pen passes two or three times.
+        const int side = 9;
+        Texture2D t(side, side);
+        const float c = (side - 1) / 2.0f;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
+                float f = std::pow(std::clamp(1 - d / (c + 0.6f), 0.0f, 1.0f), 0.7f);
+                auto v = [f](float full) { return static_cast<std::uint8_t>(std::lround(full * f)); };
+                t.SetPixel32(x, y, {v(10), v(16), v(70), v(120)});
+            }
+        Save(t, "brush.png");
+    }
+    {
+        // The pen, lying along the diagonal with its tip in the bottom-left corner (at 10, 10).
+        const int side = 192;
+        Texture2D t(side, side);
+        const Vector2 tip(10, 10), along = glm::normalize(Vector2(1, 1)), across(-along.y, along.x);
+        auto at = [&](float a, float w) { return tip + along * a + across * w; };
+        auto band = [&](float from, float to, float wFrom, float wTo, const Color& colour) {
+            Painter::FillPolygon(t, {at(from, -wFrom), at(to, -wTo), at(to, wTo), at(from, wFrom)}, colour);
+        };
+        band(0, 30, 1.5f, 9, Hex("#2E2A3A"));      // the writing tip
+        band(28, 58, 10, 12, Hex("#B9B3C2"));      // the grip
+        band(56, 200, 13, 13, Hex("#4C6FFF"));     // the body
+        band(56, 200, 4, 4, Hex("#6F8BFF"));       // a highlight along it
+        band(200, 230, 13, 12, Hex("#2E2A3A"));    // the end cap
+        // The clip, along one side of the body.
+        Painter::FillPolygon(t, {at(140, 12), at(214, 12), at(214, 18), at(146, 18)}, Hex("#2E2A3A"));
+        Painter::FillCircle(t, tip + along * 1.5f, 2, Hex("#2E2A3A"));
+        Save(t, "pen.png");
+        WriteText(
+            "pen.json",
+            "// The signing pen, tip in the bottom-left corner: pivot a widget at (0.052, 0.052).\n"
+            "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/pen.png\"}, \"pixelsPerUnit\": 100 }\n");
+    }
+    {
+        // A sheet of letterhead: white with a coral mark and grey rules at the top, and the line to
+        // sign on near the bottom. Drawn at the sheet's reference size.
+        const int w = 560, h = 720;
+        Texture2D t(w, h);
+        Painter::FillRoundedRect(t, {0, 0, float(w), float(h)}, 14, Hex("#FFFFFF"));
+        Painter::FillRoundedRect(t, {40, h - 92.0f, 52, 52}, 12, Hex("#FF7A59"));
+        Painter::FillRoundedRect(t, {108, h - 62.0f, 190, 16}, 8, Hex("#2E2A3A"));
+        Painter::FillRoundedRect(t, {108, h - 88.0f, 130, 10}, 5, Hex("#B9B3C2"));
+        Painter::FillRoundedRect(t, {40, h - 118.0f, float(w - 80), 4}, 2, Hex("#F4EDE4"));
+        Painter::FillRoundedRect(t, {60, 150, float(w - 120), 4}, 2, Hex("#B9B3C2"));
+        Painter::FillPolygon(t, Bar({66, 166}, {86, 186}, 5), Hex("#E8505B"));
+        Painter::FillPolygon(t, Bar({66, 186}, {86, 166}, 5), Hex("#E8505B"));
+        Save(t, "paper.png");
+        WriteText("paper.json",
+                  "// A sheet of letterhead for the signing level, 560 x 720 reference pixels.\n"
+                  "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/paper.png\"}, \"pixelsPerUnit\": "
+                  "100 }\n");
+    }
+    {
+        // The desk top seen from above: warm wood with soft grain, its front edge darker.
+        const int w = 360, h = 640;
+        Texture2D t(w, h);
+        Painter::FillRoundedRect(t, {0, 0, float(w), float(h)}, 0, Hex("#C89B6D"));
+        Orv::Random::Generator random(7);
+        for (int i = 0; i < 26; ++i) {
+            float y = 20 + static_cast<float>(random.NextDouble()) * (h - 40);
+            float x0 = static_cast<float>(random.NextDouble()) * w * 0.6f - 40;
+            float len = 120 + static_cast<float>(random.NextDouble()) * 240;
+            Color grain = Hex(i % 3 == 0 ? "#D6AD80" : "#B98C5E");
+            grain.a = 0.55f;
+            Painter::FillRoundedRect(t, {x0, y, len, 2.5f}, 1.2f, grain);
+        }
+        Painter::Blur(t, 1);
+        Painter::FillRoundedRect(t, {0, 0, float(w), 18}, 0, Hex("#A97E55"));
+        Save(t, "desk_top.png");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -365,6 +444,7 @@ int main(int argc, char** argv) {
     AppIcon();
     Zzz();
     SoundIcons();
+    SigningArt();
     if (failures == 0) std::printf("oh_art: wrote the art into %s\n", outDir.c_str());
     return failures == 0 ? 0 : 1;
 }
