@@ -356,15 +356,15 @@ void SigningArt() {
     {
         // The brush: a soft round dot of dark blue ink. Stamps add up, so each one is faint and the
         // ink reaches full strength where the pen passes two or three times.
-        const int side = 9;
+        const int side = 7;
         Texture2D t(side, side);
         const float c = (side - 1) / 2.0f;
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
                 float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
-                float f = std::pow(std::clamp(1 - d / (c + 0.6f), 0.0f, 1.0f), 0.7f);
+                float f = std::clamp(1 - d / (c + 0.8f), 0.0f, 1.0f);
                 auto v = [f](float full) { return static_cast<std::uint8_t>(std::lround(full * f)); };
-                t.SetPixel32(x, y, {v(10), v(16), v(70), v(120)});
+                t.SetPixel32(x, y, {v(7), v(11), v(44), v(110)});
             }
         Save(t, "brush.png");
     }
