@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Per-frame cost of levels side by side in one run, against the whack-a-slacker level:
-#   bench/levels.sh [BUILD_DIR] [LEVEL...]     (default build/release; Slingshot StockChart)
+#   bench/levels.sh [BUILD_DIR] [LEVEL...]     (default build/release; SigningPapers Slingshot StockChart)
 # Each level is played headless and rendered offscreen (the screenshot at exit makes the run
 # draw every frame), from its first stage in the core scene's level list, for FRAMES frames
-# (default 300) after pressing the work button; the rounds alternate the levels so that the
+# (default 300) after pressing the work button, by bench/level_bench_LEVEL.script where the level
+# has one (the signing level's drags in every frame) and bench/level_bench.script (no input)
+# otherwise; the rounds alternate the levels so that the
 # machine's load falls on all of them alike. Prints each level's median of the game thread's CPU
 # time per frame over the rounds and its ratio to whack-a-slacker's.
 set -euo pipefail
@@ -11,7 +13,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 shift || true
 levels=("$@")
-[ ${#levels[@]} -gt 0 ] || levels=(Slingshot StockChart)
+[ ${#levels[@]} -gt 0 ] || levels=(SigningPapers Slingshot StockChart)
 frames=${FRAMES:-300}
 rounds=${ROUNDS:-3}
 bin="$build/app/office-hours"
@@ -26,8 +28,10 @@ stage_of() {
 }
 
 median_ms() {  # one run: the median of the game thread's CPU time per frame, in ms
+  local script=bench/level_bench_$1.script
+  [ -f "$script" ] || script=bench/level_bench.script
   SDL_AUDIODRIVER=dummy "$bin" --headless --release --data-dir "$work/data-$1" --stage "$(stage_of "$1")" \
-    --script bench/level_bench.script --frames "$frames" --bench --screenshot "$work/$1.png" |
+    --script "$script" --frames "$frames" --bench --screenshot "$work/$1.png" |
     sed -n 's/^bench: .*median \([0-9.]*\) ms.*/\1/p'
 }
 
