@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "game/minigames/paper/LineRendererPaperView.h"
 #include "game/minigames/paper/TexturePaperView.h"
 #include "game/minigames/signing/SigningPapersGameView.h"
 #include "tests/e2e/LevelDriver.h"
+#include "tests/game/minigames/FingerDrag.h"
 
 namespace {
 
@@ -28,18 +28,8 @@ class SigningLevel : public LevelDriver, public ::testing::WithParamInterface<in
             *static_cast<Engine::RectTransform*>(paper->image->transform()));
         return {corners[0], corners[2]};
     }
-    // A finger drags along `points` (screen, y up): down at the first, a move a frame, up at the last.
     void DragThrough(const std::vector<Engine::Vector2>& points) {
-        const float h = static_cast<float>(Engine::Screen::height());
-        auto window = [h](Engine::Vector2 p) { return Engine::Vector2(p.x, h - p.y); };
-        Engine::Input::QueuePointer({0, Engine::Input::PointerPhase::Down, window(points.front())});
-        Frame();
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            Engine::Input::QueuePointer({0, Engine::Input::PointerPhase::Move, window(points[i])});
-            Frame();
-        }
-        Engine::Input::QueuePointer({0, Engine::Input::PointerPhase::Up, window(points.back())});
-        Frame();
+        ::DragThrough(points, [this] { Frame(); });
     }
     // One drag across the sheet at the height of its signature line, left to right.
     void SignAcross() {
@@ -53,8 +43,8 @@ class SigningLevel : public LevelDriver, public ::testing::WithParamInterface<in
         DragThrough(path);
     }
     std::string Loaded(std::int32_t stage, int variation) const {
-        return "Finished loading Level_" + std::to_string(stage) + " (SigningPapers_" + std::to_string(variation) +
-               ")";
+        return "Finished loading Level_" + std::to_string(stage) + " (SigningPapers_" +
+               std::to_string(variation) + ")";
     }
 };
 
@@ -77,7 +67,8 @@ TEST_P(SigningLevel, ACarefulPlayerSignsEachPaperWithOneDragAndWins) {
     const std::size_t papers = game->Texts().size();
     ASSERT_EQ(papers, static_cast<std::size_t>(game->numProposals));
     for (std::size_t i = 0; i < papers; ++i) {
-        ASSERT_TRUE(FramesUntil([game] { return !game->IsSwitching(); }, 600)) << "paper " << i << " never came";
+        ASSERT_TRUE(FramesUntil([game] { return !game->IsSwitching(); }, 600))
+            << "paper " << i << " never came";
         EXPECT_EQ(game->paperView->text->text, game->Texts()[i]);
         EXPECT_FALSE(Inked(*paper)) << "paper " << i << " arrived signed";
         EXPECT_EQ(messages.size(), 1u) << "the level ended before paper " << i;
@@ -86,9 +77,10 @@ TEST_P(SigningLevel, ACarefulPlayerSignsEachPaperWithOneDragAndWins) {
         EXPECT_EQ(game->progressView->NumFinished(), static_cast<int>(i + 1));
     }
     ASSERT_TRUE(FramesUntil([this] { return WonShown(); }, 120));
-    EXPECT_EQ(messages, (std::vector<std::string>{Loaded(stage, variation),
-                                                  "Level_" + std::to_string(stage) + " complete (SigningPapers_" +
-                                                      std::to_string(variation) + ")"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{Loaded(stage, variation), "Level_" + std::to_string(stage) +
+                                                                      " complete (SigningPapers_" +
+                                                                      std::to_string(variation) + ")"}));
     EXPECT_EQ(SavedStage(), stage + 1);
 }
 

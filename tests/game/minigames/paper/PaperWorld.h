@@ -11,12 +11,12 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
-#include "engine/input/InputEvents.h"
 #include "engine/reflect/Content.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RawImage.h"
 #include "game/minigames/paper/PaperModule.h"
 #include "game/minigames/paper/PaperView.h"
+#include "tests/game/minigames/FingerDrag.h"
 
 class PaperWorld : public ::testing::Test {
   public:
@@ -53,23 +53,9 @@ class PaperWorld : public ::testing::Test {
     // Screen point (y up) of a point of the sheet given in its own fractions (0..1 each way).
     static Engine::Vector2 OnSheet(float u, float v) { return {kLeft + u * kSide, kBottom + v * kSide}; }
 
-    // The pointer goes down at the first point, moves through the others (each one a frame, as a
-    // finger's samples come) and is lifted at the last.
+    // A finger down at the first point, through the others a frame each, up at the last.
     void DragThrough(const std::vector<Engine::Vector2>& screenPoints) {
-        ASSERT_GE(screenPoints.size(), 2u);
-        Pointer(Engine::Input::PointerPhase::Down, screenPoints.front());
-        Frame();
-        for (std::size_t i = 1; i < screenPoints.size(); ++i) {
-            Pointer(Engine::Input::PointerPhase::Move, screenPoints[i]);
-            Frame();
-        }
-        Pointer(Engine::Input::PointerPhase::Up, screenPoints.back());
-        Frame();
-    }
-
-    static void Pointer(Engine::Input::PointerPhase phase, Engine::Vector2 screen) {
-        // Window coordinates run down from the top.
-        Engine::Input::QueuePointer({0, phase, {screen.x, 1280 - screen.y}});
+        ::DragThrough(screenPoints, [this] { Frame(); });
     }
 
     Engine::Runtime runtime;

@@ -29,6 +29,7 @@
 #include "game/progression/LevelMessages.h"
 #include "game/progression/screens/ProgressDotView.h"
 #include "game/progression/screens/ProgressView.h"
+#include "tests/game/minigames/FingerDrag.h"
 #include "tests/game/minigames/LevelWorld.h"
 
 using Engine::GameObject;
@@ -110,23 +111,12 @@ class SigningLevel : public LevelWorld {
         });
     }
 
-    // A finger goes down at the first point, moves through the others one frame each and lifts at
-    // the last (screen points, y up).
     void Drag(const std::vector<Vector2>& points) {
-        Pointer(Engine::Input::PointerPhase::Down, points.front());
-        Frame();
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            Pointer(Engine::Input::PointerPhase::Move, points[i]);
-            Frame();
-        }
-        Pointer(Engine::Input::PointerPhase::Up, points.back());
-        Frame();
+        DragThrough(points, [this] { Frame(); });
     }
     // One stroke across the middle of the sheet.
     void Sign() { Drag({{260, 640}, {300, 650}, {360, 630}, {420, 645}}); }
-    static void Pointer(Engine::Input::PointerPhase phase, Vector2 screen) {
-        Engine::Input::QueuePointer({0, phase, {screen.x, 1280 - screen.y}});
-    }
+    static void Pointer(Engine::Input::PointerPhase phase, Vector2 screen) { QueueFinger(phase, screen); }
     // Plays frames until the switch is over; false if it never ends.
     bool FinishSwitch() {
         for (int i = 0; i < 100 && game->IsSwitching(); ++i) Frame();
