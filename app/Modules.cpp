@@ -11,6 +11,8 @@
 #include "game/demo/DemoModule.h"
 #include "game/minigames/assign_tasks/AssignTasksModule.h"
 #include "game/minigames/calendar/CalendarModule.h"
+#include "game/minigames/paper/PaperModule.h"
+#include "game/minigames/signing/SigningModule.h"
 #include "game/minigames/slingshot/SlingshotModule.h"
 #include "game/minigames/stonks/StonksModule.h"
 #include "game/minigames/whack_a_slacker/WhackASlackerModule.h"
@@ -39,6 +41,8 @@ void RegisterGameModules() {
     RegisterTelemetryModule();
     RegisterAssignTasksModule();
     RegisterCalendarModule();
+    RegisterPaperModule();
+    RegisterSigningModule();
     RegisterSlingshotModule();
     RegisterStonksModule();
     RegisterWhackASlackerModule();

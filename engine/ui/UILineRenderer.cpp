@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/core/Errors.h"
-#include "engine/reflect/TypeRegistry.h"
 
 namespace Engine::UI {
 
@@ -58,13 +57,5 @@ void UILineRenderer::Populate(const Rect&, const UiDrawContext& ctx) {
         ctx.list->AddQuad(screen, uvs, c, nullptr);
     }
 }
-
-void RegisterUILineRenderer() {
-    if (!TypeRegistry::Get().Find("UILineRenderer"))
-        TypeRegistry::RegisterComponent<UILineRenderer>("UILineRenderer");
-}
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool uiLineRendererRegistered = (RegisterUILineRenderer(), true);
 
 }  // namespace Engine::UI

@@ -38,7 +38,4 @@ class UILineRenderer : public Graphic {
     std::vector<Vector3> positions_;
 };
 
-// Registers the line component. Safe to call more than once.
-void RegisterUILineRenderer();
-
 }  // namespace Engine::UI

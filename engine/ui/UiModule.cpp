@@ -10,6 +10,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/SpriteSheet.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UILineRenderer.h"
 #include "engine/ui/UiSystem.h"
 
 namespace Engine {
@@ -24,6 +25,7 @@ void RegisterUiModule() {
     TypeRegistry::RegisterComponent<UI::Slider>("Slider");
     TypeRegistry::RegisterAsset<UI::SpriteSheet>("SpriteSheet");
     TypeRegistry::RegisterComponent<UI::Text>("Text");
+    TypeRegistry::RegisterComponent<UI::UILineRenderer>("UILineRenderer");
     static const bool plugged = [] {
         UI::UiSystem::RegisterPasses();
         return true;

@@ -1,7 +1,7 @@
 #include "game/minigames/paper/PaperModule.h"
 
 #include "engine/reflect/TypeRegistry.h"
-#include "engine/ui/UILineRenderer.h"
+#include "engine/ui/UiModule.h"
 #include "game/minigames/paper/LineRenderView.h"
 #include "game/minigames/paper/LineRendererPaperView.h"
 #include "game/minigames/paper/TexturePaperView.h"
@@ -14,12 +14,9 @@ void Component(const char* name) {
 }  // namespace
 
 void RegisterPaperModule() {
-    // The stroke template's line.
-    Engine::UI::RegisterUILineRenderer();
+    // The sheet, its text and the strokes' line are the interface's.
+    Engine::RegisterUiModule();
     Component<LineRenderView>("LineRenderView");
     Component<LineRendererPaperView>("LineRendererPaperView");
     Component<TexturePaperView>("TexturePaperView");
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool paperModuleRegistered = (RegisterPaperModule(), true);

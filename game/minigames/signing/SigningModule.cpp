@@ -1,14 +1,17 @@
 #include "game/minigames/signing/SigningModule.h"
 
+#include "engine/anim/AnimModule.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "game/minigames/paper/PaperModule.h"
 #include "game/minigames/signing/SigningPapersGameView.h"
+#include "game/progression/ProgressionModule.h"
+#include "game/progression/screens/ProgressionScreensModule.h"
 
 void RegisterSigningModule() {
     RegisterPaperModule();
+    RegisterProgressionModule();
+    RegisterProgressionScreensModule();
+    Engine::RegisterAnimModule();
     if (!Engine::TypeRegistry::Get().Find<SigningPapersGameView>())
         Engine::TypeRegistry::RegisterComponent<SigningPapersGameView>("SigningPapersGameView");
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool signingModuleRegistered = (RegisterSigningModule(), true);

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "engine/core/Transform.h"
+#include "engine/random/GlobalRandom.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "game/core/AuthoringError.h"
-#include "game/minigames/whack_a_slacker/GlobalRandom.h"
 #include "game/progression/LevelMessages.h"
 #include "game/progression/LevelSystem.h"
 #include "libs/Orv.CustomYields/Wait.h"
