@@ -61,9 +61,9 @@ void SigningPapersGameView::InitPaperView() {
 void SigningPapersGameView::InitTexts(const LevelLoaded& message) {
     textIndex = 0;
     progressView->SetNumDots(numProposals);
-    GlobalRandom::InitState(message.levelVariation);
+    Engine::GlobalRandom::InitState(message.levelVariation);
     std::vector<float> keys(proposals.size());
-    for (float& key : keys) key = GlobalRandom::value();
+    for (float& key : keys) key = Engine::GlobalRandom::value();
     std::vector<std::size_t> order(proposals.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),

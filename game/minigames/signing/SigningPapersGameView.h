@@ -4,9 +4,10 @@
 // blank one with the next text animates in. After the last paper the win animation plays and the
 // level is won. It cannot be lost, and how much was drawn does not matter.
 //
-// The texts are drawn at LevelLoaded: GlobalRandom is reseeded with the level's variation, one
-// key is drawn per entry of `proposals` in array order, the entries are stably sorted by key and
-// the first `numProposals` taken, so a stage always shows the same papers in the same order.
+// The texts are drawn at LevelLoaded: Engine::GlobalRandom is reseeded with the level's
+// variation, one key is drawn per entry of `proposals` in array order, the entries are stably
+// sorted by key and the first `numProposals` taken, so a stage always shows the same papers in the
+// same order.
 //
 // Drawing is never blocked, also during a switch (strokes land on the outgoing paper and are
 // wiped with it, or on the incoming one); ended drags are ignored while a paper is being switched,
