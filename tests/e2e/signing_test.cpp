@@ -99,6 +99,7 @@ TEST_F(SigningLevel, ADragOnTheDeskBesideThePaperSignsNothing) {
 }
 
 TEST_F(SigningLevel, TheLinePaperSceneDrawsOneStrokePerDrag) {
+    RegisterGameModules();
     runtime = std::make_unique<Engine::Runtime>();
     Engine::Content::Install(*runtime);
     runtime->LoadScene("PaperLines", Engine::LoadSceneMode::Single);
