@@ -18,7 +18,7 @@ if [ -z "${OH_MONKEY_NO_BUILD:-}" ]; then
 fi
 monkey="$PWD/$build/tools/monkey/office-hours-monkey"
 rss_limit=1024
-if ldd "$monkey" | grep -q libasan; then
+if [[ $(ldd "$monkey") == *libasan* ]]; then  # not `| grep -q`: SIGPIPE under pipefail
   # AddressSanitizer keeps freed memory in quarantine: the resident set says nothing there.
   rss_limit=100000000
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"

@@ -92,7 +92,9 @@ case "${1:-}" in
     # A win on a disk that refuses every write in the save folder: the run goes on to its end, says
     # why once, and keeps nothing half written. Under ASan the preloaded shim cannot come first.
     : "${SHIM:?}"
-    if ldd "$OH_BIN" | grep -q libasan; then echo "ok: skipped under ASan"; exit 0; fi
+    # The whole listing is read before the test: under pipefail, `grep -q` quitting early makes the
+    # writer die of SIGPIPE and turns a match into a failed pipeline.
+    if [[ $(ldd "$OH_BIN") == *libasan* ]]; then echo "ok: skipped under ASan"; exit 0; fi
     for fault in "ENOSPC:disk full" "EROFS:read-only storage"; do
       rm -rf "$WORK/d"; mkdir -p "$WORK/d"  # the data folder itself exists, as on a phone
       OH_SHIM_DIR="$WORK/d" OH_SHIM_FAIL="${fault%%:*}" LD_PRELOAD="$SHIM" \
@@ -234,7 +236,7 @@ CASES
              share/applications/office-hours.desktop share/icons/hicolor/256x256/apps/office-hours.png; do
       [ -e "$WORK/inst/$f" ] || fail "the installed tree has no $f"
     done
-    if readelf -d "$WORK/inst/bin/office-hours" | grep -q -- "$OH_BUILD_DIR"; then
+    if [[ $(readelf -d "$WORK/inst/bin/office-hours") == *"$OH_BUILD_DIR"* ]]; then
       fail "the installed runner still looks for libraries in the build tree"
     fi
     env -u OH_CONTENT_DIR "$OH_BIN" --headless --data-dir "$WORK/d1" --frames 20 --screenshot "$WORK/built.png" ||
