@@ -6,11 +6,13 @@
 #include "game/minigames/signing/SigningPapersGameView.h"
 #include "game/progression/ProgressionModule.h"
 #include "game/progression/screens/ProgressionScreensModule.h"
+#include "game/timing/TimingModule.h"
 
 void RegisterSigningModule() {
     RegisterPaperModule();
     RegisterProgressionModule();
     RegisterProgressionScreensModule();
+    RegisterTimingModule();
     Engine::RegisterAnimModule();
     if (!Engine::TypeRegistry::Get().Find<SigningPapersGameView>())
         Engine::TypeRegistry::RegisterComponent<SigningPapersGameView>("SigningPapersGameView");

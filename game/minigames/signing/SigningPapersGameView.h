@@ -28,7 +28,7 @@
 #include "game/core/BusSubscriber.h"
 #include "game/minigames/paper/PaperView.h"
 #include "game/progression/screens/ProgressView.h"
-#include "libs/Orv.Tasks/Task.h"
+#include "game/timing/EngineTasks.h"
 
 class LevelLoaded;
 
