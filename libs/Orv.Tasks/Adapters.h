@@ -27,7 +27,7 @@ struct HostAdapter {};
 template <class R>
 struct RoutineAdapter {};
 
-// A target a task accepts: a host itself, or an object with a HostAdapter.
+// An object a task may take as its target, through the HostAdapter of its type.
 template <class T>
 concept AdaptedHost = requires(T& target) {
     { HostAdapter<T>::Make(target) } -> std::convertible_to<std::shared_ptr<IRoutineHost>>;
