@@ -329,4 +329,22 @@ struct Codec<std::shared_ptr<T>> {
     static void Copy(std::shared_ptr<T>& dst, const std::shared_ptr<T>& src, const Remap&) { dst = src; }
 };
 
+// A reference back to an asset that refers to this one (a category listing its items, each of
+// which names the category) is held weakly, so that the two do not keep each other alive once the
+// asset cache lets them go. Same JSON form as a shared reference.
+template <class T>
+requires std::is_base_of_v<Asset, T>
+struct Codec<std::weak_ptr<T>> {
+    static void Read(const Json& v, std::weak_ptr<T>& out, ReadContext& ctx) {
+        out.reset();
+        if (v.is_null()) return;
+        out = ReadAssetReference<T>(v, ctx);
+    }
+    static void Write(const std::weak_ptr<T>& value, Json& out) {
+        auto locked = value.lock();
+        out = locked ? Json{{"asset", locked->assetPath}} : Json(nullptr);
+    }
+    static void Copy(std::weak_ptr<T>& dst, const std::weak_ptr<T>& src, const Remap&) { dst = src; }
+};
+
 }  // namespace Engine

@@ -413,8 +413,18 @@ std::shared_ptr<Asset> LoadAsset(const std::string& contentPath) {
         std::vector<GameObject*> noRoots;
         InstallResolvers(ctx, &noRoots);
         auto scope = ctx.EnterField(type);
-        ReadFieldList(info->fields, asset.get(), fields, ctx);
-        ctx.RunDeferred();
+        // Assets may refer back to each other (an item names its category, the category lists its
+        // items): a reference to an asset still being read gets that same object, filled in once its
+        // own reading completes. A failed read leaves nothing behind in the cache.
+        asset->assetPath = contentPath;
+        cache.assets[contentPath] = asset;
+        try {
+            ReadFieldList(info->fields, asset.get(), fields, ctx);
+            ctx.RunDeferred();
+        } catch (...) {
+            cache.assets.erase(contentPath);
+            throw;
+        }
     } else if (std::string direct = Resolve(contentPath); !direct.empty()) {
         std::string ext = fs::path(direct).extension().string();
         auto it = FileLoaders().find(ext);
@@ -427,7 +437,12 @@ std::shared_ptr<Asset> LoadAsset(const std::string& contentPath) {
                                    "asset \"" + contentPath + "\" not found in the content folders");
     }
     asset->assetPath = contentPath;
-    asset->OnLoaded();
+    try {
+        asset->OnLoaded();
+    } catch (...) {
+        cache.assets.erase(contentPath);
+        throw;
+    }
     cache.assets[contentPath] = asset;
     return asset;
 }

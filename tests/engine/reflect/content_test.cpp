@@ -51,12 +51,22 @@ class FixtureComponent : public Component {
     int awakeCount = 0;
     void Awake() override { ++awakeCount; }
 };
+class FixtureLink : public Asset {
+  public:
+    std::shared_ptr<FixtureLink> next;
+    std::weak_ptr<FixtureLink> back;
+    int value = 0;
+    static void Describe(Fields<FixtureLink>& f) {
+        f("next", &FixtureLink::next)("back", &FixtureLink::back)("value", &FixtureLink::value);
+    }
+};
 // Test-only types register with the test program itself.
 [[maybe_unused]] const bool registeredFixtureComponent =
     Engine::TypeRegistry::RegisterComponent<FixtureComponent>("FixtureComponent");
 // Test-only types register with the test program itself.
 [[maybe_unused]] const bool registeredFixtureAsset =
     Engine::TypeRegistry::RegisterAsset<FixtureAsset>("FixtureAsset");
+[[maybe_unused]] const bool registeredFixtureLink = Engine::TypeRegistry::RegisterAsset<FixtureLink>("FixtureLink");
 
 namespace {
 struct ContentFixture : ::testing::Test {
@@ -108,6 +118,28 @@ TEST_F(ContentFixture, AssetsAreSharedPerPath) {
     ASSERT_TRUE(a);
     EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(a->value, 5);
+}
+
+TEST_F(ContentFixture, AssetsThatReferToEachOtherLoadAsOnePair) {
+    auto a = Content::Load<FixtureLink>("data/link_a");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(a->next);
+    EXPECT_EQ(a->next->back.lock(), a);
+    EXPECT_EQ(Content::Load<FixtureLink>("data/link_b"), a->next);
+}
+
+TEST_F(ContentFixture, AnAssetThatFailsToReadIsNotKept) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Content::LoadAsset("data/link_broken");
+            ADD_FAILURE() << "a broken asset loaded";
+        } catch (const ContentError& e) {
+            EXPECT_NE(e.File().find("link_broken.json"), std::string::npos);
+            EXPECT_NE(e.Field().find("value"), std::string::npos);
+        }
+    }
+    // What it referred to loaded fine and stays shared.
+    EXPECT_EQ(Content::Load<FixtureLink>("data/link_a"), Content::Load<FixtureLink>("data/link_a"));
 }
 
 TEST_F(ContentFixture, TemplatesCloneWithInternalReferencesRemapped) {
