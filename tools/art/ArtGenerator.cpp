@@ -1,13 +1,15 @@
 // Generates the game's flat interface art into content/art: rounded rectangles for panels and
 // buttons (9-sliced), a soft panel shadow, a circle, the inline icon sheet used by rich text
-// (coin, star, tick, cross), a small chart picture, the stock charts of the stock-chart level, the
-// "Zzz" over a dozing worker and the sound switch's icons. Output is
-// deterministic, so running it again only changes files when the drawing code changes.
+// (coin, star, tick, cross), a rounded frame, the coin and lock icons, the shop's item pictures
+// (art/items), a small chart picture, the stock charts of the stock-chart level, the "Zzz" over a
+// dozing worker and the sound switch's icons. Output is deterministic, so running it again only
+// changes files when the drawing code changes.
 //
 //   oh_art [output folder]   (default: the repo's content/art)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -103,16 +105,20 @@ std::vector<Vector2> Bar(Vector2 a, Vector2 b, float width) {
     return {a + n, b + n, b - n, a - n};
 }
 
+// Coin: a rim, a face and an embossed bar; `s` scales the 96-pixel drawing.
+void DrawCoin(Texture2D& t, Vector2 c, float s) {
+    Painter::FillCircle(t, c, 44 * s, Hex("#E0A233"));
+    Painter::FillCircle(t, c, 36 * s, Hex("#FFC54D"));
+    Painter::FillRoundedRect(t, {c.x - 7 * s, c.y - 20 * s, 14 * s, 40 * s}, 7 * s, Hex("#E0A233"));
+    Painter::FillCircle(t, c + Vector2(-17, 17) * s, 6 * s, Hex("#FFE3A3"));
+}
+
 void Icons() {
     // Four glyphs in a row, 96 pixels each: coin, star, tick, cross.
     const int cell = 96;
     Texture2D t(cell * 4, cell);
     Vector2 c0(cell / 2.0f, cell / 2.0f);
-    // Coin: a rim, a face and an embossed bar.
-    Painter::FillCircle(t, c0, 44, Hex("#E0A233"));
-    Painter::FillCircle(t, c0, 36, Hex("#FFC54D"));
-    Painter::FillRoundedRect(t, {c0.x - 7, c0.y - 20, 14, 40}, 7, Hex("#E0A233"));
-    Painter::FillCircle(t, c0 + Vector2(-17, 17), 6, Hex("#FFE3A3"));
+    DrawCoin(t, c0, 1);
     // Star.
     Vector2 c1 = c0 + Vector2(cell, 0);
     Painter::FillPolygon(t, Star(c1 + Vector2(0, -2), 44, 19), Hex("#FFC54D"));
@@ -242,6 +248,162 @@ void SoundIcons() {
                   "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/icon_sound_off.png\"}, "
                   "\"pixelsPerUnit\": 96 }\n");
     }
+}
+
+// The coin as a picture of its own (the currency's icon beside balances and rewards), and the lock
+// shown over shop entries the player cannot afford.
+void CoinAndLock() {
+    Texture2D coin(192, 192);
+    DrawCoin(coin, {96, 96}, 2);
+    Save(coin, "coin.png");
+    WriteText(
+        "coin.json",
+        "// The coin: the icon of the game's currency.\n"
+        "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/coin.png\"}, \"pixelsPerUnit\": 200 }\n");
+    Texture2D lock(96, 96);
+    Painter::FillRing(lock, {48, 56}, 14, 24, Hex("#FFFFFF"));
+    Painter::FillRoundedRect(lock, {20, 8, 56, 46}, 10, Hex("#FFFFFF"));
+    Painter::FillCircle(lock, {48, 34}, 7, Hex("#B9B3C2"));
+    Painter::FillRoundedRect(lock, {45, 16, 6, 16}, 3, Hex("#B9B3C2"));
+    Save(lock, "lock.png");
+    WriteText(
+        "lock.json",
+        "// A padlock in white (tint it): shown over what the player cannot afford.\n"
+        "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/lock.png\"}, \"pixelsPerUnit\": 96 }\n");
+}
+
+// The shop's item pictures, 192 pixels square, in full colour: watches, suits and rings.
+struct WatchLook {
+    const char* name;
+    const char *band, *rim, *face, *hands;
+    bool smart;
+};
+struct SuitLook {
+    const char* name;
+    const char *cloth, *shirt, *tie;  // tie "" for none
+    bool bow, jacket;
+};
+struct RingLook {
+    const char* name;
+    const char *metal, *shade, *gem;  // gem "" for none
+    float gemSize;
+};
+
+void ItemSprite(const std::string& name, const std::string& what) {
+    WriteText("items/" + name + ".json",
+              "// Shop picture: " + what + "\n{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/items/" +
+                  name + ".png\"}, \"pixelsPerUnit\": 200 }\n");
+}
+
+void Watch(const WatchLook& w) {
+    Texture2D t(192, 192);
+    Vector2 c(96, 96);
+    Painter::FillRoundedRect(t, {66, 6, 60, 180}, 18, Hex(w.band));
+    if (w.smart) {
+        Painter::FillRoundedRect(t, {40, 44, 112, 104}, 24, Hex(w.rim));
+        Painter::FillRoundedRect(t, {52, 56, 88, 80}, 14, Hex(w.face));
+        Painter::FillRoundedRect(t, {64, 104, 40, 12}, 6, Hex(w.hands));
+        Painter::FillRoundedRect(t, {64, 86, 64, 10}, 5, Hex("#76A5AF"));
+        Painter::FillRoundedRect(t, {64, 68, 28, 10}, 5, Hex(w.hands));
+    } else {
+        Painter::FillCircle(t, c, 62, Hex(w.rim));
+        Painter::FillCircle(t, c, 50, Hex(w.face));
+        for (int i = 0; i < 12; i += 3) {
+            float a = i * 3.14159265f / 6;
+            Painter::FillCircle(t, c + Vector2(std::cos(a), std::sin(a)) * 40.0f, 4, Hex(w.hands));
+        }
+        Painter::FillPolygon(t, Bar(c, c + Vector2(0, 34), 8), Hex(w.hands));
+        Painter::FillPolygon(t, Bar(c, c + Vector2(24, -8), 8), Hex(w.hands));
+        Painter::FillCircle(t, c, 7, Hex(w.hands));
+    }
+    Save(t, std::string("items/") + w.name + ".png");
+    ItemSprite(w.name, "a wrist watch.");
+}
+
+void Suit(const SuitLook& s) {
+    Texture2D t(192, 192);
+    // Body of the garment with sleeves, a neck opening at the top.
+    Painter::FillPolygon(t,
+                         {{30, 8},
+                          {162, 8},
+                          {162, 128},
+                          {186, 100},
+                          {186, 150},
+                          {134, 180},
+                          {58, 180},
+                          {6, 150},
+                          {6, 100},
+                          {30, 128}},
+                         Hex(s.cloth));
+    if (s.jacket) {
+        Painter::FillPolygon(t, {{70, 180}, {96, 70}, {122, 180}}, Hex(s.shirt));
+        Painter::FillPolygon(t, {{58, 180}, {70, 180}, {96, 70}, {76, 120}}, Hex("#00000033"));
+        Painter::FillPolygon(t, {{134, 180}, {122, 180}, {96, 70}, {116, 120}}, Hex("#00000033"));
+    } else {
+        // A shirt collar and a button placket.
+        Painter::FillPolygon(t, {{70, 180}, {96, 150}, {122, 180}}, Hex(s.shirt));
+        Painter::FillPolygon(t, {{62, 180}, {96, 148}, {84, 136}}, Hex("#FFFFFF66"));
+        Painter::FillPolygon(t, {{130, 180}, {96, 148}, {108, 136}}, Hex("#FFFFFF66"));
+        for (int y = 40; y <= 120; y += 26) Painter::FillCircle(t, {96, float(y)}, 5, Hex("#FFFFFF99"));
+    }
+    if (*s.tie) {
+        if (s.bow) {
+            Painter::FillPolygon(t, {{96, 160}, {70, 174}, {70, 146}}, Hex(s.tie));
+            Painter::FillPolygon(t, {{96, 160}, {122, 174}, {122, 146}}, Hex(s.tie));
+            Painter::FillCircle(t, {96, 160}, 8, Hex(s.tie));
+        } else {
+            Painter::FillPolygon(t, {{88, 170}, {104, 170}, {110, 84}, {96, 66}, {82, 84}}, Hex(s.tie));
+        }
+    }
+    if (s.jacket)
+        for (int y : {56, 30}) Painter::FillCircle(t, {122, float(y)}, 6, Hex("#FFC54D"));
+    Save(t, std::string("items/") + s.name + ".png");
+    ItemSprite(s.name, s.jacket ? "a suit." : "a shirt.");
+}
+
+void Ring(const RingLook& r) {
+    Texture2D t(192, 192);
+    Vector2 c(96, 78);
+    Painter::FillRing(t, c, 44, 62, Hex(r.shade));
+    Painter::FillRing(t, c + Vector2(0, 3), 46, 59, Hex(r.metal));
+    if (*r.gem) {
+        float g = r.gemSize;
+        Vector2 top(96, 140);
+        Painter::FillRoundedRect(t, {96 - g * 0.7f, 124, g * 1.4f, 22}, 6, Hex(r.shade));
+        Painter::FillPolygon(
+            t, {top + Vector2(0, g), top + Vector2(g, 0), top + Vector2(0, -g * 0.8f), top + Vector2(-g, 0)},
+            Hex(r.gem));
+        Painter::FillPolygon(t,
+                             {top + Vector2(0, g * 0.6f), top + Vector2(g * 0.45f, 0),
+                              top + Vector2(0, -g * 0.3f), top + Vector2(-g * 0.45f, 0)},
+                             Hex("#FFFFFF80"));
+    } else {
+        Painter::FillCircle(t, c + Vector2(-30, 40), 7, Hex("#FFFFFF99"));
+    }
+    Save(t, std::string("items/") + r.name + ".png");
+    ItemSprite(r.name, *r.gem ? "a ring with a gem." : "a ring.");
+}
+
+void ItemPictures() {
+    std::filesystem::create_directories(outDir + "/items");
+    for (const WatchLook& w : {WatchLook{"watch_plastic", "#3A3646", "#3A3646", "#FFFFFF", "#2E2A3A", false},
+                               WatchLook{"watch_sport", "#FF7A59", "#2E2A3A", "#FFFFFF", "#2E2A3A", false},
+                               WatchLook{"watch_steel", "#C9CED6", "#9AA3AE", "#4C6FFF", "#FFFFFF", false},
+                               WatchLook{"watch_gold", "#FFC54D", "#E0A233", "#FFF6E0", "#2E2A3A", false},
+                               WatchLook{"watch_smart", "#2E2A3A", "#4A4558", "#1B1826", "#3DBE8B", true}})
+        Watch(w);
+    for (const SuitLook& s : {SuitLook{"suit_shirt", "#8E7CC3", "#7A68AF", "", false, false},
+                              SuitLook{"suit_polo", "#76A5AF", "#5E8F99", "", false, false},
+                              SuitLook{"suit_navy", "#34407A", "#FFFFFF", "#FF7A59", false, true},
+                              SuitLook{"suit_grey", "#8A8796", "#FFFFFF", "#4C6FFF", false, true},
+                              SuitLook{"suit_tux", "#23202C", "#FFFFFF", "#23202C", true, true}})
+        Suit(s);
+    for (const RingLook& r : {RingLook{"ring_band", "#C9CED6", "#9AA3AE", "", 0},
+                              RingLook{"ring_copper", "#D9895B", "#B06A40", "", 0},
+                              RingLook{"ring_gold", "#FFC54D", "#E0A233", "", 0},
+                              RingLook{"ring_ruby", "#FFC54D", "#E0A233", "#E8505B", 26},
+                              RingLook{"ring_diamond", "#C9CED6", "#9AA3AE", "#BFE6FF", 38}})
+        Ring(r);
 }
 
 void Chart() {
@@ -439,6 +601,8 @@ int main(int argc, char** argv) {
     Circle();
     Icons();
     ShopIcons();
+    CoinAndLock();
+    ItemPictures();
     Chart();
     StockCharts();
     AppIcon();
