@@ -9,6 +9,7 @@
 #include "engine/ui/UiModule.h"
 #include "game/core/GameCoreModule.h"
 #include "game/demo/DemoModule.h"
+#include "game/economy/EconomyModule.h"
 #include "game/minigames/assign_tasks/AssignTasksModule.h"
 #include "game/minigames/calendar/CalendarModule.h"
 #include "game/minigames/paper/PaperModule.h"
@@ -38,6 +39,7 @@ void RegisterGameModules() {
     RegisterProgressionModule();
     RegisterProgressionScreensModule();
     RegisterShellModule();
+    RegisterEconomyModule();
     RegisterTelemetryModule();
     RegisterAssignTasksModule();
     RegisterCalendarModule();

@@ -1,6 +1,10 @@
 #include "game/economy/EconomyModule.h"
 
+#include "engine/anim/AnimModule.h"
+#include "engine/effects/EffectsModule.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/render/RenderModule.h"
+#include "engine/ui/UiModule.h"
 #include "game/economy/CosmeticsEquipFeedbackView.h"
 #include "game/economy/CosmeticsIndicatorView.h"
 #include "game/economy/CosmeticsItem.h"
@@ -17,39 +21,30 @@
 #include "game/economy/CurrencyRewardView.h"
 #include "game/economy/WalletSystem.h"
 #include "game/economy/WalletView.h"
-
-namespace {
-
-template <class T>
-void Component(const char* name) {
-    if (!Engine::TypeRegistry::Get().Find<T>()) Engine::TypeRegistry::RegisterComponent<T>(name);
-}
-
-template <class T>
-void Asset(const char* name) {
-    if (!Engine::TypeRegistry::Get().Find<T>()) Engine::TypeRegistry::RegisterAsset<T>(name);
-}
-
-}  // namespace
+#include "game/progression/ProgressionModule.h"
+#include "game/shell/ShellModule.h"
 
 void RegisterEconomyModule() {
-    Asset<Currency>("Currency");
-    Asset<CosmeticsItemCategory>("CosmeticsItemCategory");
-    Asset<CosmeticsItem>("CosmeticsItem");
-    Component<WalletSystem>("WalletSystem");
-    Component<WalletView>("WalletView");
-    Component<CurrencyRewardSystem>("CurrencyRewardSystem");
-    Component<CurrencyRewardView>("CurrencyRewardView");
-    Component<CosmeticsSystem>("CosmeticsSystem");
-    Component<CosmeticsItemView>("CosmeticsItemView");
-    Component<CosmeticsQuickBuyView>("CosmeticsQuickBuyView");
-    Component<CosmeticsOnboardingView>("CosmeticsOnboardingView");
-    Component<CosmeticsIndicatorView>("CosmeticsIndicatorView");
-    Component<CosmeticsEquipFeedbackView>("CosmeticsEquipFeedbackView");
-    Component<CosmeticsMaterial>("CosmeticsMaterial");
-    Component<CosmeticsObject>("CosmeticsObject");
-    Component<CosmeticsShopPanel>("CosmeticsShopPanel");
+    RegisterProgressionModule();
+    RegisterShellModule();
+    Engine::RegisterRenderModule();
+    Engine::RegisterUiModule();
+    Engine::RegisterAnimModule();
+    Engine::RegisterEffectsModule();
+    Engine::TypeRegistry::RegisterAsset<Currency>("Currency");
+    Engine::TypeRegistry::RegisterAsset<CosmeticsItemCategory>("CosmeticsItemCategory");
+    Engine::TypeRegistry::RegisterAsset<CosmeticsItem>("CosmeticsItem");
+    Engine::TypeRegistry::RegisterComponent<WalletSystem>("WalletSystem");
+    Engine::TypeRegistry::RegisterComponent<WalletView>("WalletView");
+    Engine::TypeRegistry::RegisterComponent<CurrencyRewardSystem>("CurrencyRewardSystem");
+    Engine::TypeRegistry::RegisterComponent<CurrencyRewardView>("CurrencyRewardView");
+    Engine::TypeRegistry::RegisterComponent<CosmeticsSystem>("CosmeticsSystem");
+    Engine::TypeRegistry::RegisterComponent<CosmeticsItemView>("CosmeticsItemView");
+    Engine::TypeRegistry::RegisterComponent<CosmeticsQuickBuyView>("CosmeticsQuickBuyView");
+    Engine::TypeRegistry::RegisterComponent<CosmeticsOnboardingView>("CosmeticsOnboardingView");
+    Engine::TypeRegistry::RegisterComponent<CosmeticsIndicatorView>("CosmeticsIndicatorView");
+    Engine::TypeRegistry::RegisterComponent<CosmeticsEquipFeedbackView>("CosmeticsEquipFeedbackView");
+    Engine::TypeRegistry::RegisterComponent<CosmeticsMaterial>("CosmeticsMaterial");
+    Engine::TypeRegistry::RegisterComponent<CosmeticsObject>("CosmeticsObject");
+    Engine::TypeRegistry::RegisterComponent<CosmeticsShopPanel>("CosmeticsShopPanel");
 }
-
-// until the app's module list calls it
-[[maybe_unused]] static const bool economyModuleRegistered = (RegisterEconomyModule(), true);

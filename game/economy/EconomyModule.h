@@ -1,6 +1,7 @@
-// The economy module: currencies and wallets, level rewards, the cosmetics catalogue and its views.
-// RegisterEconomyModule makes its component and data-asset types known to the content loader by
-// name; calling it again does nothing.
+// The one registration function of the economy: currencies and wallets, level rewards, the cosmetics
+// catalogue and its views. It registers the module's component and asset types and those of the
+// modules it builds on. Safe to call more than once. The app calls it from its module list
+// (app/Modules.cpp); tests call it for the modules they use.
 #pragma once
 
 void RegisterEconomyModule();

@@ -60,6 +60,29 @@ void RoundedRect() {
         "  \"border\": [56, 56, 56, 56], \"pixelsPerUnit\": 200 }\n");
 }
 
+// A rounded frame (the rounded rectangle with its middle cut out), 9-sliced like it: the mark
+// around the worn item in a shop panel.
+void RoundedFrame() {
+    const int radius = 56, side = 2 * radius + 4, thickness = 12;
+    Texture2D outer(side, side), inner(side, side);
+    Painter::FillRoundedRect(outer, {0, 0, float(side), float(side)}, float(radius), Hex("#FFFFFF"));
+    Painter::FillRoundedRect(
+        inner, {float(thickness), float(thickness), float(side - 2 * thickness), float(side - 2 * thickness)},
+        float(radius - thickness), Hex("#FFFFFF"));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            Color c = outer.GetPixel(x, y);
+            c.a = std::max(0.0f, c.a - inner.GetPixel(x, y).a);
+            outer.SetPixel(x, y, c);
+        }
+    Save(outer, "rounded_frame.png");
+    WriteText("rounded_frame.json",
+              "// White rounded frame, corner radius 28 and 6 reference pixels thick; tint it with the image "
+              "colour.\n"
+              "{ \"type\": \"Sprite\", \"texture\": {\"asset\": \"art/rounded_frame.png\"},\n"
+              "  \"border\": [56, 56, 56, 56], \"pixelsPerUnit\": 200 }\n");
+}
+
 void PanelShadow() {
     // A dark rounded rectangle blurred outwards: placed under a panel, a little larger and lower.
     const int radius = 56, blur = 24, pad = 2 * blur, inner = 2 * radius + 4, side = inner + 2 * pad;
@@ -597,6 +620,7 @@ void SigningArt() {
 int main(int argc, char** argv) {
     outDir = argc > 1 ? argv[1] : std::string(OH_SOURCE_DIR) + "/content/art";
     RoundedRect();
+    RoundedFrame();
     PanelShadow();
     Circle();
     Icons();

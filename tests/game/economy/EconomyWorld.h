@@ -71,9 +71,11 @@ struct EconomyWorld {
     // Runs on the core scene after the systems are made and before anything wakes (to change
     // authored settings or add probes).
     std::function<void(Engine::Scene&)> author;
+    // Builds the main menu scene, which loads after the core scene has woken (its views subscribe
+    // after the systems, as in the game).
+    std::function<void(Engine::Scene&)> menu;
 
     EconomyWorld() {
-        RegisterEconomyModule();
         runtime.RegisterScene("Core", [this](Engine::Scene& s) {
             Engine::GameObject::Create("EventBus", &s)->AddComponent<EventBus>();
             levels = Engine::GameObject::Create("LevelSystem", &s)->AddComponent<LevelSystem>();
@@ -91,7 +93,9 @@ struct EconomyWorld {
             cosmetics->usedCurrency = catalogue.coins;
             if (author) author(s);
         });
-        runtime.RegisterScene("Menu", [](Engine::Scene&) {});
+        runtime.RegisterScene("Menu", [this](Engine::Scene& s) {
+            if (menu) menu(s);
+        });
         runtime.RegisterScene("A", [](Engine::Scene&) {});
     }
 

@@ -6,8 +6,12 @@
 #include "game/economy/Saturating.h"
 #include "game/economy/Wallet.h"
 #include "game/economy/WalletWasLoaded.h"
+#include "tests/ModuleSetup.h"
 #include "tests/game/economy/EconomyWorld.h"
 #include "tests/game/progression/ProgressionFixture.h"
+
+// The economy's types (and those of the modules it builds on), for the whole test program.
+[[maybe_unused]] static const bool modulesRegistered = RegisterBeforeTests([] { RegisterEconomyModule(); });
 
 namespace {
 
