@@ -15,7 +15,11 @@ void CosmeticsSystem::Describe(Engine::Fields<CosmeticsSystem>& f) {
 
 void CosmeticsSystem::Awake() {
     CheckCatalogue();
-    subscriptions_.Subscribe<SaveGameLoaded>([this](SaveGameLoaded& message) { Load(message.saveGameData); });
+    subscriptions_.Subscribe<SaveGameLoaded>([this](SaveGameLoaded& message) {
+        // Announced data that is absent reads as a record without lists.
+        SaveFileData none;
+        Load(message.saveGameData ? *message.saveGameData : none);
+    });
     subscriptions_.Subscribe<WalletWasLoaded>(
         [this](WalletWasLoaded& message) { wallet_ = message.Wallet(); },
         [this](WalletWasLoaded& message) { return message.Currency() == usedCurrency; });

@@ -19,7 +19,8 @@ void WalletSystem::Awake() {
 }
 
 void WalletSystem::LoadBalance(SaveGameLoaded& message) {
-    const std::vector<std::int32_t>& saved = message.saveGameData.currencies;
+    static const std::vector<std::int32_t> none;
+    const std::vector<std::int32_t>& saved = message.saveGameData ? message.saveGameData->currencies : none;
     if (saved.size() > currencies.size())
         // Never silently: the extra balances stay in the file until the next change of a balance.
         Engine::Log::Info("Save data holds " + std::to_string(saved.size()) + " balances for " +
