@@ -45,6 +45,7 @@ class EconomyLoop : public LevelDriver, public ::testing::WithParamInterface<boo
     void Boot(std::optional<std::int32_t> stage = std::nullopt) {
         runtime.reset();
         SaveGameSystem::OverrideStage(stage);
+        RegisterGameModules();
         runtime = std::make_unique<Engine::Runtime>();
         Engine::Content::Install(*runtime);
         runtime->LoadScene("scenes/Core.json", Engine::LoadSceneMode::Single);
