@@ -25,7 +25,7 @@
 #include "game/core/View.h"
 #include "game/economy/CosmeticsItem.h"
 #include "game/economy/CosmeticsSystem.h"
-#include "libs/Orv.Tasks/Task.h"
+#include "game/timing/EngineTasks.h"
 
 class SaveGameLoaded;
 

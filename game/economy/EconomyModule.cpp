@@ -23,10 +23,12 @@
 #include "game/economy/WalletView.h"
 #include "game/progression/ProgressionModule.h"
 #include "game/shell/ShellModule.h"
+#include "game/timing/TimingModule.h"
 
 void RegisterEconomyModule() {
     RegisterProgressionModule();
     RegisterShellModule();
+    RegisterTimingModule();
     Engine::RegisterRenderModule();
     Engine::RegisterUiModule();
     Engine::RegisterAnimModule();
