@@ -146,6 +146,9 @@ std::unique_ptr<CLI::App> MakeApp(Options& o, const std::string& program) {
                  o.frameTimes = v;
                  return v.empty() ? std::string("needs a CSV file") : std::string();
              });
+    AddFlag(*app, "--strict", o.strict,
+            "end the run (exit code 1) at the first error thrown by a component hook, instead of logging it "
+            "and going on");
     AddFlag(*app, "--no-analytics", o.noAnalytics,
             "turn analytics off: nothing is recorded or sent, and the event queue is deleted");
     return app;

@@ -33,6 +33,7 @@ struct Options {
     bool bench = false;        // --bench
     std::string frameTimes;    // --frame-times: one CSV line of costs per frame
     bool noAnalytics = false;  // --no-analytics: record and send nothing; delete the queue
+    bool strict = false;       // --strict: the first error thrown by a component hook ends the run
     bool help = false;         // --help
     std::string version;       // --version: the text to print
 };

@@ -55,6 +55,18 @@ void WriteScreenshot(Engine::Backend& backend, const std::string& path) {
         throw ExitError{1, "--screenshot: could not write " + path};
 }
 
+// One frame. An error a hook let out (only under --strict) ends the run naming the object path,
+// the component type and the hook it came from.
+void TickStrictly(Engine::Runtime& runtime, float dt) {
+    const std::size_t before = runtime.hookErrors().Count();
+    try {
+        runtime.Tick(dt);
+    } catch (const std::exception& e) {
+        if (runtime.hookErrors().Count() == before) throw;
+        throw ExitError{1, "error in " + runtime.hookErrors().LastContext() + ": " + e.what()};
+    }
+}
+
 // The game's icon from content, for the window; none (and no error) when it cannot be read.
 Engine::Image LoadIcon() {
     Engine::Image icon;
@@ -105,6 +117,9 @@ int Run(const Options& options) {
     RegisterGameModules();
     Engine::Runtime runtime;
     Engine::Content::Install(runtime);
+    // A component hook that throws is logged once and the frame goes on; --strict (the tests) stops.
+    runtime.hookErrors().SetPolicy(options.strict ? Engine::HookErrors::Policy::Throw
+                                                  : Engine::HookErrors::Policy::LogAndContinue);
     LevelEndWatch levelEnd(runtime);
     runtime.LoadScene(options.scene.empty() ? kCoreScene : options.scene, Engine::LoadSceneMode::Single);
 
@@ -142,7 +157,7 @@ int Run(const Options& options) {
         const double wallStart = bench ? FrameStats::WallSeconds() : 0;
         if (!backend->PollEvents()) break;
         if (script) script->BeforeFrame(runtime, *backend, static_cast<float>(dt));
-        runtime.Tick(static_cast<float>(dt));
+        TickStrictly(runtime, static_cast<float>(dt));
         backend->Present();
         if (script) script->AfterFrame(runtime, *backend);
         if (bench) {

@@ -28,9 +28,12 @@ std::string HookErrors::ComponentContext(const Component& c, const char* hookNam
 }
 
 void HookErrors::Caught(const std::string& key, const std::string& context, std::exception_ptr error) {
+    // An error passing out through the hooks that called the failing one keeps its first context.
+    if (policy_ == Policy::Throw && error == lastError_) std::rethrow_exception(error);
     ++count_;
     lastContext_ = context;
     if (policy_ == Policy::Throw) {
+        lastError_ = error;
         Log::Info("error in " + context + ": " + Describe(error));
         std::rethrow_exception(error);
     }

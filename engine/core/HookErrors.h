@@ -65,6 +65,7 @@ class HookErrors {
     std::set<std::string> logged_;
     std::size_t count_ = 0;
     std::string lastContext_;
+    std::exception_ptr lastError_;  // under Throw: the error on its way out
 };
 
 }  // namespace Engine

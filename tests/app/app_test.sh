@@ -20,8 +20,9 @@ run() {
     fail "'$*' exited $code, expected $expected"
   fi
 }
-# The game with the test scenes, which play themselves.
-game() { OH_CONTENT_DIR="$TEST_CONTENT" "$OH_BIN" "$@"; }
+# The game with the test scenes, which play themselves. Every run of the game here is --strict: an
+# error thrown by a component hook fails the run instead of being logged.
+game() { OH_CONTENT_DIR="$TEST_CONTENT" "$OH_BIN" --strict "$@"; }
 stage_in() { "$SAVE_BIN" show "$1" | sed -n 's/.*"currentStage":\([-0-9]*\).*/\1/p'; }
 one_line_error() {
   [ "$(wc -l <"$WORK/err")" -eq 1 ] || { cat "$WORK/err"; fail "expected exactly one line on stderr"; }
@@ -32,24 +33,24 @@ case "${1:-}" in
   boot-writes-nothing)
     # The real content boots and idles without touching the data directory, but for the analytics
     # queue of a development build (whose session starts at boot).
-    env -u OH_CONTENT_DIR "$OH_BIN" --headless --data-dir "$WORK/data" --frames 5 >"$WORK/out" 2>"$WORK/err" ||
+    env -u OH_CONTENT_DIR "$OH_BIN" --strict --headless --data-dir "$WORK/data" --frames 5 >"$WORK/out" 2>"$WORK/err" ||
       { cat "$WORK/err"; fail "exit code $?"; }
     [ -d "$WORK/data" ] || fail "the data directory was not created"
     [ -z "$(ls -A "$WORK/data" | grep -vx Analytics)" ] || fail "files left in the data directory: $(ls -AR "$WORK/data")"
-    env -u OH_CONTENT_DIR "$OH_BIN" --headless --release --data-dir "$WORK/rel" --frames 5 >"$WORK/out" 2>"$WORK/err" ||
+    env -u OH_CONTENT_DIR "$OH_BIN" --strict --headless --release --data-dir "$WORK/rel" --frames 5 >"$WORK/out" 2>"$WORK/err" ||
       { cat "$WORK/err"; fail "exit code $?"; }
     [ -z "$(ls -A "$WORK/rel")" ] || fail "a release boot without analytics keys left files: $(ls -AR "$WORK/rel")"
     ;;
   analytics-opt-out)
     # A development run queues its session; --no-analytics deletes the queue and says so once.
-    run 0 "$OH_BIN" --headless --development --data-dir "$WORK/d" --frames 3
+    run 0 "$OH_BIN" --strict --headless --development --data-dir "$WORK/d" --frames 3
     [ -f "$WORK/d/Analytics/queue.db" ] || fail "a development run made no analytics queue"
-    run 0 "$OH_BIN" --headless --development --data-dir "$WORK/d" --frames 3 --no-analytics
+    run 0 "$OH_BIN" --strict --headless --development --data-dir "$WORK/d" --frames 3 --no-analytics
     [ ! -e "$WORK/d/Analytics/queue.db" ] || fail "--no-analytics left the queue"
     [ "$(grep -c '^Analytics: turned off by --no-analytics; nothing is recorded or sent; the event queue was deleted$' "$WORK/out")" = 1 ] ||
       { cat "$WORK/out"; fail "no single opt-out line"; }
     # A release run without keys says so once and writes nothing.
-    run 0 env -u OH_ANALYTICS_GAME_KEY -u OH_ANALYTICS_SECRET_KEY "$OH_BIN" --headless --release --data-dir "$WORK/r" --frames 3
+    run 0 env -u OH_ANALYTICS_GAME_KEY -u OH_ANALYTICS_SECRET_KEY "$OH_BIN" --strict --headless --release --data-dir "$WORK/r" --frames 3
     [ "$(grep -c '^Analytics: no game key' "$WORK/out")" = 1 ] || { cat "$WORK/out"; fail "no single no-keys line"; }
     [ -z "$(ls -A "$WORK/r")" ] || fail "a release run without keys wrote $(ls -AR "$WORK/r")"
     ;;
@@ -113,6 +114,21 @@ case "${1:-}" in
     run 1 game --headless --data-dir "$WORK/d" --scene NoSuchScene --frames 3
     one_line_error "NoSuchScene"
     ;;
+  hook-errors)
+    # A scene whose components throw from their hooks (Fade without its Image in Awake, AutoPlay
+    # finding no LevelSystem in Update): the game logs each once, with the object's path and the
+    # component's type, and plays on; --strict ends at the first with exit code 1 and its message.
+    run 0 env OH_CONTENT_DIR="$TEST_CONTENT" "$OH_BIN" --headless --data-dir "$WORK/d" --scene BrokenHooks --frames 20
+    [ "$(grep -c '^error in ' "$WORK/out")" = 2 ] || { cat "$WORK/out"; fail "expected two error lines"; }
+    grep -q '^error in Awake of Screen/Overlay (Fade): .*needs an Image' "$WORK/out" ||
+      { cat "$WORK/out"; fail "no line for the Fade's Awake"; }
+    grep -q '^error in Update of Screen/Player (AutoPlay): LevelSystem could not be found in scene.$' "$WORK/out" ||
+      { cat "$WORK/out"; fail "no line for the AutoPlay's Update"; }
+    [ ! -s "$WORK/err" ] || fail "stderr: $(cat "$WORK/err")"
+    run 1 game --headless --data-dir "$WORK/d" --scene BrokenHooks --frames 20
+    one_line_error "error in Awake of Screen/Overlay (Fade)" "needs an Image"
+    ! grep -q '^error in Update' "$WORK/out" || fail "a --strict run went on after the first error"
+    ;;
   bad-flags)
     # Each bad command line: exit 2 and one line naming the flag at fault.
     while IFS='|' read -r args word; do
@@ -140,7 +156,7 @@ CASES
     # --help lists every flag the runner takes; --version names the program.
     run 0 "$OH_BIN" --help
     for flag in --data-dir --development --release --headless --frames --dt --stage --quit-after-level \
-                --scene --size --safe-area --script --screenshot --bench --frame-times --help --version; do
+                --scene --size --safe-area --script --screenshot --bench --frame-times --strict --help --version; do
       grep -q -- "$flag" "$WORK/out" || fail "--help does not list $flag"
     done
     run 0 "$OH_BIN" --version
@@ -239,9 +255,9 @@ CASES
     if [[ $(readelf -d "$WORK/inst/bin/office-hours") == *"$OH_BUILD_DIR"* ]]; then
       fail "the installed runner still looks for libraries in the build tree"
     fi
-    env -u OH_CONTENT_DIR "$OH_BIN" --headless --data-dir "$WORK/d1" --frames 20 --screenshot "$WORK/built.png" ||
+    env -u OH_CONTENT_DIR "$OH_BIN" --strict --headless --data-dir "$WORK/d1" --frames 20 --screenshot "$WORK/built.png" ||
       fail "the build tree's runner failed"
-    (cd / && env -u OH_CONTENT_DIR "$WORK/inst/bin/office-hours" --headless --data-dir "$WORK/d2" --frames 20 \
+    (cd / && env -u OH_CONTENT_DIR "$WORK/inst/bin/office-hours" --strict --headless --data-dir "$WORK/d2" --frames 20 \
        --screenshot "$WORK/installed.png") >"$WORK/out" 2>"$WORK/err" || { cat "$WORK/err"; fail "the installed runner failed"; }
     cmp -s "$WORK/built.png" "$WORK/installed.png" || fail "the installed game draws a different main menu"
     (cd / && "$WORK/inst/bin/office-hours-save" --version) >/dev/null || fail "the installed save tool does not run"

@@ -140,3 +140,20 @@ TEST(HookErrors, ThrowLetsTheFirstErrorOutOfTheFrameAndSaysWhere) {
     EXPECT_EQ(log.Errors(),
               (std::vector<std::string>{"error in Update of Broken (" + f->TypeName() + "): broken Update"}));
 }
+
+TEST(HookErrors, AnErrorLeavingNestedHooksNamesTheHookItCameFrom) {
+    struct AwakeFails : Component {
+        void Awake() override { throw std::runtime_error("no awake"); }
+    };
+    struct Parent : Component {
+        void Start() override { GameObject::Create("Inner")->AddComponent<AwakeFails>(); }
+    };
+    LogCapture log;
+    Runtime rt;
+    GameObject::Create("Outer", &rt.CreateScene("S"))->AddComponent<Parent>();
+    EXPECT_THROW(rt.Tick(0.1f), std::runtime_error);
+    EXPECT_EQ(rt.hookErrors().Count(), 1u);
+    EXPECT_EQ(rt.hookErrors().LastContext().rfind("Awake of Inner (", 0), 0u)
+        << rt.hookErrors().LastContext();
+    EXPECT_EQ(log.Errors().size(), 1u);
+}
