@@ -69,7 +69,7 @@ def main():
     scripts = [os.path.join(ROOT, "tests/e2e", s) for s in ("whack_win.script", "whack_idle.script")]
 
     def run(extra, kill_after=None):
-        p = subprocess.Popen([game, "--headless", "--development", "--data-dir", data, "--stage", str(stage)] + extra,
+        p = subprocess.Popen([game, "--strict", "--headless", "--development", "--data-dir", data, "--stage", str(stage)] + extra,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, cwd=ROOT)
         try:
             p.wait(timeout=kill_after if kill_after is not None else args.max_run)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/ComponentCloner.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Event.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneFileLoader.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/routines/Routine.h"
@@ -387,4 +389,74 @@ TEST(ColorMath, LerpEndsExactlyOnTarget) {
     EXPECT_EQ(Color::Lerp(a, b, 2), b);  // clamped
     EXPECT_EQ(Color::FromHex("#FF7A59"), (Color{1, 0x7A / 255.0f, 0x59 / 255.0f, 1}));
     EXPECT_THROW(Color::FromHex("FF7A59"), std::invalid_argument);
+}
+
+// The loader and the cloner come in as interfaces: without them the runtime says what is missing;
+// with them, scenes and clones come from whatever implements them.
+namespace {
+class Card : public Component {
+  public:
+    std::string text;
+    Ref<GameObject> back;
+};
+class FakeContent final : public SceneFileLoader, public ComponentCloner {
+  public:
+    std::string ResolveScenePath(const std::string& nameOrPath) const override {
+        return nameOrPath == "Table" ? "scenes/Table.json" : "";
+    }
+    void LoadSceneFile(Scene& scene, const std::string& contentPath) const override {
+        GameObject* card = GameObject::Create("Card", &scene);
+        card->AddComponent<Card>()->text = contentPath;
+        GameObject* back = GameObject::Create("Back", &scene);
+        back->SetParent(card);
+        card->GetComponent<Card>()->back = back;
+    }
+    std::unique_ptr<Component> CreateLike(const Component&) const override {
+        return std::make_unique<Card>();
+    }
+    void CopyFields(Component& copy, const Component& original, const ObjectRemap& remap) const override {
+        auto* to = dynamic_cast<Card*>(&copy);
+        auto* from = dynamic_cast<const Card*>(&original);
+        if (!to || !from) return;
+        to->text = from->text + " (copy)";
+        to->back = static_cast<GameObject*>(remap(from->back.get()));
+    }
+};
+}  // namespace
+
+TEST(Content, WithoutALoaderAndClonerTheRuntimeSaysWhatIsMissing) {
+    Runtime rt;
+    rt.LoadScene("Table", LoadSceneMode::Single);
+    try {
+        rt.Tick(0.1f);
+        FAIL() << "a scene file loaded without a loader";
+    } catch (const MissingObjectError& e) {
+        EXPECT_NE(std::string(e.what()).find("'Table'"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Content::Install"), std::string::npos) << e.what();
+    }
+    GameObject* card = GameObject::Create("Card", &rt.CreateScene("S"));
+    try {
+        Instantiate(*card);
+        FAIL() << "cloned without a cloner";
+    } catch (const MissingObjectError& e) {
+        EXPECT_NE(std::string(e.what()).find("Card"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Content::Install"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Content, ScenesAndClonesComeThroughTheInstalledInterfaces) {
+    FakeContent content;  // outlives the runtime
+    Runtime rt;
+    rt.InstallContent(content, content);
+    rt.LoadScene("Table", LoadSceneMode::Single);
+    rt.Tick(0.1f);
+    ASSERT_NE(rt.FindSceneByNameOrPath("Table"), nullptr);
+    EXPECT_EQ(rt.ActiveScene()->path(), "scenes/Table.json");
+    Card* original = FindFirstObjectByType<Card>();
+    ASSERT_NE(original, nullptr);
+    Card* copy = Instantiate(*original);
+    EXPECT_EQ(copy->text, "scenes/Table.json (copy)");
+    EXPECT_EQ(copy->back.get(), copy->gameObject()->Find("Back"));  // remapped into the clone
+    EXPECT_NE(copy->back.get(), original->back.get());
+    EXPECT_EQ(rt.Enabled<Card>().size(), 2u);
 }
