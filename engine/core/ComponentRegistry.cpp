@@ -47,6 +47,17 @@ std::size_t ComponentRegistry::AddList(std::unique_ptr<ListBase> list) {
     return index;
 }
 
+void ComponentRegistry::RemoveDestroyed() {
+    std::vector<unsigned long long> gone;
+    std::erase_if(all_, [&](const Entry& e) {
+        if (!e.component->IsDestroyRequested()) return false;
+        gone.push_back(e.order);
+        return true;
+    });
+    if (gone.empty()) return;
+    for (auto& list : lists_) list->EraseAll(gone);
+}
+
 void ComponentRegistry::Clear() {
     all_.clear();
     for (auto& list : lists_) list->Clear();

@@ -45,6 +45,8 @@ class ComponentRegistry {
     // `order` is the component's wake order; a component is added at most once until removed.
     void Add(Component& c, unsigned long long order);
     void Remove(Component& c, unsigned long long order);
+    // Removes every listed component marked destroyed, in one sweep (a whole scene going).
+    void RemoveDestroyed();
     void Clear();
 
     struct ListBase {
@@ -52,6 +54,8 @@ class ComponentRegistry {
         // Inserts `c` when it is this list's type; returns whether it is.
         virtual bool TryInsert(Component& c, unsigned long long order) = 0;
         virtual void Erase(unsigned long long order) = 0;
+        // Erases the members whose orders are in `sorted` (increasing).
+        virtual void EraseAll(const std::vector<unsigned long long>& sorted) = 0;
         virtual void Clear() = 0;
     };
     template <class T>
@@ -72,6 +76,17 @@ class ComponentRegistry {
             if (at == orders.end() || *at != order) return;
             items.erase(items.begin() + (at - orders.begin()));
             orders.erase(at);
+        }
+        void EraseAll(const std::vector<unsigned long long>& sorted) override {
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (std::binary_search(sorted.begin(), sorted.end(), orders[i])) continue;
+                items[kept] = items[i];
+                orders[kept] = orders[i];
+                ++kept;
+            }
+            items.resize(kept);
+            orders.resize(kept);
         }
         void Clear() override {
             items.clear();

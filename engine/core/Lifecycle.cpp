@@ -146,7 +146,7 @@ void Lifecycle::Compact() {
 // A component marked destroyed leaves the registry at once (its OnDisable comes with the frees).
 void Lifecycle::MarkDestroyRequested(Component& c) {
     c.MarkDestroyRequested();
-    if (c.enabledCalled_) registry_.Remove(c, c.wakeOrder_);
+    if (c.enabledCalled_ && !sweepRegistryLater_) registry_.Remove(c, c.wakeOrder_);
 }
 
 void Lifecycle::MarkTreeDestroyRequested(GameObject& object) {
@@ -219,7 +219,10 @@ void Lifecycle::TearDown(Scene& scene) {
     // The whole scene is marked destroyed before any hook runs, so a hook that destroys another
     // object of the scene (or looks one up) finds it gone instead of queueing a pointer into memory
     // freed afterwards. Then the hooks, for the whole scene.
+    sweepRegistryLater_ = true;  // one sweep instead of one removal per component
     for (std::size_t i = 0; i < scene.roots_.size(); ++i) MarkTreeDestroyRequested(*scene.roots_[i]);
+    sweepRegistryLater_ = false;
+    registry_.RemoveDestroyed();
     for (std::size_t i = 0; i < scene.roots_.size(); ++i) SetDisabledTree(*scene.roots_[i]);
     for (std::size_t i = 0; i < scene.roots_.size(); ++i) RunDestroyHooks(*scene.roots_[i]);
 }

@@ -76,6 +76,7 @@ class Lifecycle {
     HookErrors& errors_;
     ComponentRegistry registry_;
     unsigned long long nextWakeOrder_ = 1;
+    bool sweepRegistryLater_ = false;         // while a scene is marked destroyed
     std::vector<Ref<Component>> components_;  // every awoken component, in wake order
     std::vector<Ref<Component>> pendingStarts_;
     // Each request keeps the object's life flag, captured when it was made: the drain reads the
