@@ -15,7 +15,6 @@ void RegisterAnimModule() {
     TypeRegistry::RegisterComponent<Animator>("Animator");
     TypeRegistry::RegisterAsset<AnimatorController>("AnimatorController");
     static const bool plugged = [] {
-        RegisterCoreAnimationBindings();
         RegisterRenderAnimationBindings();
         return true;
     }();

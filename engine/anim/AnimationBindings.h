@@ -1,26 +1,18 @@
-// AnimationBindings: the registry of what animation clips can animate. A clip curve names a
-// component type and a property ("Transform" "localPosition.y"); the module that owns the
-// component registers how to read and write that property, so the animation module needs no
-// knowledge of rendering or user-interface types.
+// AnimationBindings: what animation clips can animate. A clip curve names a component type and a
+// property ("Transform" "localPosition.y"); the animation module needs no knowledge of rendering
+// or user-interface types, because the properties come from the types themselves:
 //
-// Registered by this module: "Transform" localPosition, localEulerAngles and localScale
-// (channels x, y, z); "RectTransform" anchoredPosition, sizeDelta, anchorMin, anchorMax and pivot
-// (channels x, y); "GameObject" active (an on/off value); "MeshRenderer" material.<name> (a colour,
-// channels r, g, b, a, or a float) and enabled.
-//
-// Another module registers its properties from its registration function, e.g.:
-//
-//   using Engine::AnimationBindings;
-//   AnimationBindings::RegisterColor<Image>(
-//       "Image", "color", [](Image& i) { return i.color; },
-//       [](Image& i, const Engine::Color& c) { i.color = c; });
-//   AnimationBindings::RegisterFloat<Image>(
-//       "Image", "fillAmount", [](Image& i) { return i.fillAmount; },
-//       [](Image& i, float v) { i.fillAmount = v; });
-//
-// Curves then animate "color.r" ... "color.a" and "fillAmount". A family of named properties
-// (a material's "_Color0", "_Level") registers under a prefix: RegisterNamedColor with prefix
-// "material" lets curves animate "material._Color0.a", RegisterNamedFloat "material._Level".
+// - Every described field (see engine/reflect/Fields.h) of a registered component type whose value
+//   the animator can blend: float (animated as "<key>"), Vector2/3/4 (channels x, y[, z[, w]]),
+//   Color (r, g, b, a), Quaternion (Euler degrees, channels x, y, z) and bool (an on/off value).
+//   The key is the field's name or one of its aliases, so "Transform" animates "localPosition.x",
+//   "localEulerAngles.y" and "localScale.z", and "RectTransform" "anchoredPosition.y".
+// - "enabled" of every registered component type, and "active" of "GameObject" (on/off values).
+// - Properties that are not fields register here, from the registration function of the module
+//   that owns them. A family of named properties (a material's "_Color0", "_Level") registers
+//   under a prefix: RegisterNamedColor with prefix "material" lets curves animate
+//   "material._Color0.a", RegisterNamedFloat "material._Level" (see engine/anim/BindingsRender.cpp).
+//   A registered property is found before a field of the same key.
 #pragma once
 
 #include <functional>
@@ -66,12 +58,13 @@ class AnimationBindings {
         int channel = 0;
     };
 
-    // Adds a binding, or replaces the one with the same component, property and kind.
+    // Adds a binding for a property that is not a described field, or replaces the one with the
+    // same component, property and kind.
     static void Register(Binding binding);
     static std::optional<Match> Find(std::string_view component, std::string_view property);
     static bool HasComponent(std::string_view component);
     // The curve property names a component accepts ("localPosition.x", "material.<name>.r"), for
-    // error messages.
+    // error messages. Fields are listed under their names, not their aliases.
     static std::vector<std::string> PropertyNames(std::string_view component);
     static std::vector<std::string> ComponentNames();
 
@@ -163,8 +156,8 @@ class AnimationBindings {
     }
 };
 
-// The bindings of this module's own list above; RegisterAnimModule calls them.
-void RegisterCoreAnimationBindings();
+// The rendering properties that are not fields (a material's named colours and floats);
+// RegisterAnimModule calls it.
 void RegisterRenderAnimationBindings();
 
 }  // namespace Engine

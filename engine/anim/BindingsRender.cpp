@@ -1,7 +1,7 @@
-// The rendering properties that clips animate: a mesh renderer's material colours and floats, by
-// property name ("material._Color0.a", "material._Level"), and whether it draws ("enabled").
-// Animating a material property gives the renderer its own material instance, so renderers that
-// share the material are not changed with it.
+// The rendering properties that clips animate and that are not fields: a mesh renderer's material
+// colours and floats, by property name ("material._Color0.a", "material._Level"). Animating a
+// material property gives the renderer its own material instance, so renderers that share the
+// material are not changed with it.
 #include "engine/anim/AnimationBindings.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -17,9 +17,6 @@ void RegisterRenderAnimationBindings() {
         "MeshRenderer", "material",
         [](MeshRenderer& r, const std::string& name) { return r.material()->GetFloat(name); },
         [](MeshRenderer& r, const std::string& name, float v) { r.material()->SetFloat(name, v); });
-    B::RegisterBool<MeshRenderer>(
-        "MeshRenderer", "enabled", [](MeshRenderer& r) { return r.enabled(); },
-        [](MeshRenderer& r, bool on) { r.SetEnabled(on); });
 }
 
 }  // namespace Engine

@@ -7,11 +7,19 @@
 
 namespace Engine {
 
+template <class T>
+class Fields;
+
 class Transform : public Component {
   public:
     Vector3 localPosition{0, 0, 0};
     Quaternion localRotation{1, 0, 0, 0};
     Vector3 localScale{1, 1, 1};
+
+    // The authored fields (defined with the field machinery in engine/reflect): "localPosition",
+    // "localEulerAngles" (the rotation, in Euler degrees) and "localScale", which scene files
+    // write as "position", "rotation" and "scale".
+    static void Describe(Fields<Transform>& f);
 
     Transform* parent() const;
     std::size_t childCount() const;
@@ -48,6 +56,11 @@ class RectTransform : public Transform {
     Vector2 pivot{0.5f, 0.5f};
     Vector2 anchoredPosition{0, 0};  // pivot offset from the anchor reference point
     Vector2 sizeDelta{100, 100};     // size beyond the anchored span
+
+    // "anchorMin", "anchorMax", "pivot", "anchoredPosition" (scene files: "position"), "sizeDelta"
+    // ("size"), "localEulerAngles" ("rotation"), "localScale" ("scale") and "localPosition", which
+    // a rectangle's layout does not use but a clone keeps.
+    static void Describe(Fields<RectTransform>& f);
 
     // The rectangle in the parent rectangle's space, for a parent of the given size, with the
     // origin at the parent's bottom-left corner (y up).

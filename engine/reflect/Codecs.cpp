@@ -25,11 +25,28 @@ const char* JsonKind(const Json& value) {
     }
 }
 
+bool FieldInfo::HasKey(std::string_view key) const {
+    if (name == key) return true;
+    for (auto& alias : aliases)
+        if (alias == key) return true;
+    return false;
+}
+
+void FieldInfo::Expect(std::type_index type) const {
+    if (type != valueType)
+        throw std::logic_error("field \"" + name + "\" is a " + valueType.name() + ", not a " + type.name());
+}
+
+const FieldInfo* FindField(const FieldList& fields, std::string_view key) {
+    for (auto& f : fields)
+        if (f.HasKey(key)) return &f;
+    return nullptr;
+}
+
 void ReadFieldList(const FieldList& fields, void* owner, const Json& value, ReadContext& ctx) {
+    std::vector<std::pair<const FieldInfo*, std::string>> seen;
     for (auto it = value.begin(); it != value.end(); ++it) {
-        const FieldInfo* field = nullptr;
-        for (auto& f : fields)
-            if (f.name == it.key()) field = &f;
+        const FieldInfo* field = FindField(fields, it.key());
         if (!field) {
             if (ctx.Strict()) {
                 auto scope = ctx.EnterField(it.key());
@@ -37,6 +54,13 @@ void ReadFieldList(const FieldList& fields, void* owner, const Json& value, Read
             }
             continue;
         }
+        // A field under its name and an alias at once: which one was meant is anyone's guess.
+        for (auto& [other, key] : seen)
+            if (other == field) {
+                auto scope = ctx.EnterField(it.key());
+                ctx.Fail("the same field as \"" + key + "\", given twice");
+            }
+        seen.emplace_back(field, it.key());
         field->read(owner, it.value(), ctx);
     }
 }

@@ -85,31 +85,29 @@ void CheckKeys(const Json& obj, const std::vector<std::string>& allowed, ReadCon
     }
 }
 
+// "transform" and "rect" are read through the transforms' own field lists, like any component.
 void ReadTransform(const Json& obj, GameObject& object, ReadContext& ctx) {
     Transform* t = object.transform();
-    if (obj.contains("transform")) {
-        auto scope = ctx.EnterField("transform");
-        const Json& tj = obj.at("transform");
-        if (!tj.is_object()) ctx.Fail(std::string("expected an object, found ") + JsonKind(tj));
-        CheckKeys(tj, {"position", "rotation", "scale"}, ctx, "transform");
-        ReadMember(tj, "position", t->localPosition, ctx);
-        ReadMember(tj, "rotation", t->localRotation, ctx);
-        ReadMember(tj, "scale", t->localScale, ctx);
-    }
+    auto readPart = [&](const char* key, const TypeInfo& info) {
+        if (!obj.contains(key)) return;
+        auto scope = ctx.EnterField(key);
+        const Json& part = obj.at(key);
+        if (!part.is_object()) ctx.Fail(std::string("expected an object, found ") + JsonKind(part));
+        // Unknown keys are errors here even where unknown fields are not.
+        for (auto it = part.begin(); it != part.end(); ++it)
+            if (!FindField(info.fields, it.key())) {
+                auto field = ctx.EnterField(it.key());
+                ctx.Fail(std::string("unknown ") + key + " key");
+            }
+        ReadFieldList(info.fields, t, part, ctx);
+    };
+    readPart("transform", *TypeRegistry::Get().Find<Transform>());
     if (obj.contains("rect")) {
-        auto scope = ctx.EnterField("rect");
-        const Json& rj = obj.at("rect");
-        if (!rj.is_object()) ctx.Fail(std::string("expected an object, found ") + JsonKind(rj));
-        CheckKeys(rj, {"anchorMin", "anchorMax", "pivot", "position", "size", "rotation", "scale"}, ctx,
-                  "rect");
-        auto* r = static_cast<RectTransform*>(t);
-        ReadMember(rj, "anchorMin", r->anchorMin, ctx);
-        ReadMember(rj, "anchorMax", r->anchorMax, ctx);
-        ReadMember(rj, "pivot", r->pivot, ctx);
-        ReadMember(rj, "position", r->anchoredPosition, ctx);
-        ReadMember(rj, "size", r->sizeDelta, ctx);
-        ReadMember(rj, "rotation", r->localRotation, ctx);
-        ReadMember(rj, "scale", r->localScale, ctx);
+        if (!dynamic_cast<RectTransform*>(t)) {
+            auto scope = ctx.EnterField("rect");
+            ctx.Fail("the object has a plain transform, not a rect");
+        }
+        readPart("rect", *TypeRegistry::Get().Find<RectTransform>());
     }
 }
 
@@ -267,10 +265,7 @@ GameObject* BuildTemplateInstance(Scene& scene, GameObject* parent, const Json& 
             if (!component) ctx.Fail("object \"" + target->Path() + "\" has no component \"" + type + "\"");
             const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*component)));
             std::string fieldName = entry["field"].is_string() ? entry["field"].get<std::string>() : "";
-            const FieldInfo* field = nullptr;
-            if (info)
-                for (auto& f : info->fields)
-                    if (f.name == fieldName) field = &f;
+            const FieldInfo* field = info ? FindField(info->fields, fieldName) : nullptr;
             if (!field) ctx.Fail(type + " has no field \"" + fieldName + "\"");
             field->read(component, entry["value"], ctx);
         }
@@ -325,6 +320,8 @@ GameObject* BuildObject(Scene& scene, GameObject* parent, const Json& obj, ReadC
             const TypeInfo* info = TypeRegistry::Get().Find(type);
             if (!info) ctx.Fail("unknown component type \"" + type + "\"");
             if (!info->createComponent) ctx.Fail("\"" + type + "\" is not a component type");
+            if (info->partOfObject)
+                ctx.Fail("every object has its " + type + "; it is written as \"transform\" or \"rect\"");
             auto typeScope = ctx.EnterField(type);
             auto component = info->createComponent();
             Json fields = cj;

@@ -7,6 +7,8 @@
 //     "transform": { "position": [x,y,z], "rotation": [ex,ey,ez], "scale": [x,y,z] },
 //     or "rect": { "anchorMin": [x,y], "anchorMax": [x,y], "pivot": [x,y],
 //                  "position": [x,y], "size": [w,h], "rotation": [ex,ey,ez], "scale": [x,y,z] },
+//     (the keys of Transform's and RectTransform's fields: "position" is also "localPosition" or,
+//     in a rect, "anchoredPosition"; "size" is "sizeDelta", "rotation" "localEulerAngles")
 //     "components": [ { "type": "Image", "enabled": true, <field>: <value>, ... } ],
 //     "children": [ OBJECT, ... ] }
 // Template file (content/templates/name.json): { "object": OBJECT }

@@ -2,7 +2,16 @@
 
 #include <stdexcept>
 
+#include "engine/core/Transform.h"
+
 namespace Engine {
+
+TypeRegistry::TypeRegistry() {
+    for (TypeInfo info : {ComponentInfo<Transform>("Transform"), ComponentInfo<RectTransform>("RectTransform")}) {
+        info.partOfObject = true;
+        Add(std::move(info));
+    }
+}
 
 TypeRegistry& TypeRegistry::Get() {
     static TypeRegistry registry;

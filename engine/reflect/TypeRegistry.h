@@ -9,6 +9,10 @@
 //
 // Registering a type again under the same name does nothing, so registration functions may run
 // more than once; another type under a taken name, or one type under two names, is an error.
+//
+// The registry knows the engine core's own "Transform" and "RectTransform" from the start: every
+// object has one, so their fields are part of every scene, clone and animation. They are made
+// with their object (a scene object's "transform" or "rect"), never listed among its components.
 #pragma once
 
 #include <functional>
@@ -18,6 +22,7 @@
 #include <typeindex>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/reflect/Asset.h"
 #include "engine/reflect/Fields.h"
 
@@ -28,7 +33,11 @@ struct TypeInfo {
     std::type_index type = typeid(void);
     FieldList fields;
     std::function<std::unique_ptr<Component>()> createComponent;  // components only
-    std::function<std::shared_ptr<Asset>()> createAsset;          // assets only
+    // The first component of this type (or one derived from it) on an object; components only.
+    std::function<Component*(GameObject&)> findComponent;
+    std::function<std::shared_ptr<Asset>()> createAsset;  // assets only
+    // Made with its object, not listed among its components: the transforms.
+    bool partOfObject = false;
 };
 
 class TypeRegistry {
@@ -47,12 +56,7 @@ class TypeRegistry {
     static bool RegisterComponent(const char* name) {
         if (const TypeInfo* known = Get().Find(std::type_index(typeid(T))); known && known->name == name)
             return true;
-        TypeInfo info;
-        info.name = name;
-        info.type = typeid(T);
-        info.fields = FieldsOf<T>();
-        info.createComponent = [] { return std::make_unique<T>(); };
-        Get().Add(std::move(info));
+        Get().Add(ComponentInfo<T>(name));
         return true;
     }
     template <class T>
@@ -68,7 +72,22 @@ class TypeRegistry {
         return true;
     }
 
+    // Every registered type, by name.
+    const std::map<std::string, TypeInfo>& All() const { return byName_; }
+
   private:
+    TypeRegistry();
+    template <class T>
+    static TypeInfo ComponentInfo(const char* name) {
+        TypeInfo info;
+        info.name = name;
+        info.type = typeid(T);
+        info.fields = FieldsOf<T>();
+        info.createComponent = [] { return std::make_unique<T>(); };
+        info.findComponent = [](GameObject& o) -> Component* { return o.GetComponent<T>(); };
+        return info;
+    }
+
     std::map<std::string, TypeInfo> byName_;
     std::map<std::type_index, std::string> byType_;
 };
