@@ -86,7 +86,9 @@ std::unique_ptr<Binding> FieldBinding(const TypeInfo& type, const FieldInfo& fie
     auto channels = [&](auto typed, std::vector<std::string> names, auto toVector, auto fromVector) {
         using V = decltype(typed);
         b->channels = std::move(names);
-        b->get = [&field, toVector](Object& o, const std::string&) { return toVector(field.Get<V>(OwnerOf(o))); };
+        b->get = [&field, toVector](Object& o, const std::string&) {
+            return toVector(field.Get<V>(OwnerOf(o)));
+        };
         b->set = [&field, fromVector](Object& o, const std::string&, const Vector4& v) {
             field.Set<V>(OwnerOf(o), fromVector(v));
         };
@@ -114,7 +116,9 @@ std::unique_ptr<Binding> FieldBinding(const TypeInfo& type, const FieldInfo& fie
     } else if (field.HoldsType<Color>()) {
         channels(
             Color{}, {"r", "g", "b", "a"}, [](const Color& c) { return c.ToVector(); },
-            [](const Vector4& v) { return Color{v.x, v.y, v.z, v.w}; });
+            [](const Vector4& v) {
+                return Color{v.x, v.y, v.z, v.w};
+            });
     } else if (field.HoldsType<Quaternion>()) {
         // Rotations blend as Euler angles, as they are authored; the read-back of angles from a
         // quaternion need not return the angles written, so channels no curve animates keep the
@@ -229,7 +233,8 @@ std::optional<AnimationBindings::Match> AnimationBindings::Find(std::string_view
 
 bool AnimationBindings::HasComponent(std::string_view component) {
     return component == "GameObject" || ComponentType(component) ||
-           std::any_of(Registry().begin(), Registry().end(), [&](auto& b) { return b->component == component; });
+           std::any_of(Registry().begin(), Registry().end(),
+                       [&](auto& b) { return b->component == component; });
 }
 
 std::vector<std::string> AnimationBindings::PropertyNames(std::string_view component) {

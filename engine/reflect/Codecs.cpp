@@ -61,7 +61,8 @@ void ReadFieldList(const FieldList& fields, void* owner, const Json& value, Read
                 ctx.Fail("the same field as \"" + key + "\", given twice");
             }
         seen.emplace_back(field, it.key());
-        field->read(owner, it.value(), ctx);
+        auto scope = ctx.EnterField(it.key());
+        field->readValue(owner, it.value(), ctx);
     }
 }
 

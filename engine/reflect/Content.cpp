@@ -267,7 +267,8 @@ GameObject* BuildTemplateInstance(Scene& scene, GameObject* parent, const Json& 
             std::string fieldName = entry["field"].is_string() ? entry["field"].get<std::string>() : "";
             const FieldInfo* field = info ? FindField(info->fields, fieldName) : nullptr;
             if (!field) ctx.Fail(type + " has no field \"" + fieldName + "\"");
-            field->read(component, entry["value"], ctx);
+            auto fieldScope = ctx.EnterField(fieldName);
+            field->readValue(component, entry["value"], ctx);
         }
     }
     return instance;

@@ -43,7 +43,10 @@ struct FieldInfo {
     std::vector<std::string> aliases;
     // The field's C++ type, for typed access.
     std::type_index valueType = typeid(void);
+    // Reads the value; errors name the field by its name.
     std::function<void(void* owner, const Json& value, ReadContext& ctx)> read;
+    // The same, naming nothing: the caller enters the key it found the value under.
+    std::function<void(void* owner, const Json& value, ReadContext& ctx)> readValue;
     std::function<void(const void* owner, Json& out)> write;
     std::function<void(void* dst, const void* src, const Remap& remap)> copy;
     // Typed access without JSON: `value` points at a valueType.
@@ -141,9 +144,13 @@ requires std::is_base_of_v<C, T> Fields<T>
     info.name = name;
     for (const char* alias : aliases) info.aliases.emplace_back(alias);
     info.valueType = typeid(F);
-    info.read = [member, n = std::string(name)](void* owner, const Json& value, ReadContext& ctx) {
-        auto scope = ctx.EnterField(n);
+    info.readValue = [member](void* owner, const Json& value, ReadContext& ctx) {
         Codec<F>::Read(value, static_cast<T*>(owner)->*member, ctx);
+    };
+    info.read = [readValue = info.readValue, n = std::string(name)](void* owner, const Json& value,
+                                                                    ReadContext& ctx) {
+        auto scope = ctx.EnterField(n);
+        readValue(owner, value, ctx);
     };
     info.write = [member](const void* owner, Json& out) {
         Codec<F>::Write(static_cast<const T*>(owner)->*member, out);
@@ -174,7 +181,12 @@ requires std::is_base_of_v<B, T> Fields<T>
         info.name = field.name;
         info.aliases = field.aliases;
         info.valueType = field.valueType;
-        info.read = [r = field.read, base](void* owner, const Json& v, ReadContext& ctx) { r(base(owner), v, ctx); };
+        info.read = [r = field.read, base](void* owner, const Json& v, ReadContext& ctx) {
+            r(base(owner), v, ctx);
+        };
+        info.readValue = [r = field.readValue, base](void* owner, const Json& v, ReadContext& ctx) {
+            r(base(owner), v, ctx);
+        };
         info.write = [w = field.write, constBase](const void* owner, Json& out) { w(constBase(owner), out); };
         info.copy = [c = field.copy, base, constBase](void* dst, const void* src, const Remap& remap) {
             c(base(dst), constBase(src), remap);

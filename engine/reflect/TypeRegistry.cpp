@@ -7,7 +7,8 @@
 namespace Engine {
 
 TypeRegistry::TypeRegistry() {
-    for (TypeInfo info : {ComponentInfo<Transform>("Transform"), ComponentInfo<RectTransform>("RectTransform")}) {
+    for (TypeInfo info :
+         {ComponentInfo<Transform>("Transform"), ComponentInfo<RectTransform>("RectTransform")}) {
         info.partOfObject = true;
         Add(std::move(info));
     }

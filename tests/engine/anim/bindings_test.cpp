@@ -2,6 +2,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/AnimationBindings.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/render/MeshRenderer.h"
 #include "tests/engine/anim/AnimWorld.h"
 
@@ -67,6 +68,63 @@ TEST_F(AnimationBindingsTest, RegisteredBindingsAnimateOtherModulesProperties) {
     EXPECT_FLOAT_EQ(gauge->level, 0.25f);
     EXPECT_FLOAT_EQ(gauge->tint.a, 0.75f);
     EXPECT_FLOAT_EQ(gauge->tint.g, 0.4f);  // channels without a curve are left as they are
+}
+
+// A described type that registers nothing with the animation module: its fields are animatable
+// by their keys.
+struct Dial : Component {
+    float level = 0;
+    Color tint{0.2f, 0.4f, 0.6f, 1};
+    bool lit = false;
+    Quaternion turn{1, 0, 0, 0};
+    Vector4 span{0, 0, 0, 0};
+    int notches = 3;
+    static void Describe(Fields<Dial>& f) {
+        f("level", &Dial::level, {"amount"});
+        f("tint", &Dial::tint);
+        f("lit", &Dial::lit);
+        f("turn", &Dial::turn);
+        f("span", &Dial::span);
+        f("notches", &Dial::notches);
+    }
+};
+[[maybe_unused]] const bool registeredDial = TypeRegistry::RegisterComponent<Dial>("Dial");
+
+TEST_F(AnimationBindingsTest, DescribedFieldsAnimateByTheirKeysWithoutARegistration) {
+    GameObject* o = Object("Dial");
+    auto* dial = o->AddComponent<Dial>();
+    PlayOn(o, MakeClip({{"", "Dial", "amount", AnimationCurve::Linear(0, 0, 1, 1)},  // an alias
+                        {"", "Dial", "tint.a", AnimationCurve::Linear(0, 1, 1, 0)},
+                        {"", "Dial", "lit", AnimationCurve({{0, 0, 0, 0}, {0.5f, 1, 0, 0}})},
+                        {"", "Dial", "turn.y", AnimationCurve::Linear(0, 0, 1, 90)},
+                        {"", "Dial", "span.w", AnimationCurve::Linear(0, 0, 1, 8)},
+                        {"", "Dial", "enabled", AnimationCurve({{0, 1, 0, 0}, {0.75f, 0, 0, 0}})}}));
+    rt.Tick(0.25f);
+    rt.Tick(0.25f);
+    EXPECT_FLOAT_EQ(dial->level, 0.25f);
+    EXPECT_FLOAT_EQ(dial->tint.a, 0.75f);
+    EXPECT_FLOAT_EQ(dial->tint.g, 0.4f);
+    EXPECT_FALSE(dial->lit);
+    EXPECT_NEAR(ToEulerDegrees(dial->turn).y, 22.5f, 1e-3);
+    EXPECT_FLOAT_EQ(dial->span.w, 2);
+    EXPECT_TRUE(dial->enabled());
+    rt.Tick(0.25f);
+    EXPECT_TRUE(dial->lit);
+    rt.Tick(0.25f);
+    EXPECT_FALSE(dial->enabled());
+    EXPECT_EQ(dial->notches, 3);
+
+    // Whole numbers do not blend; channels must exist; names are listed for errors.
+    EXPECT_FALSE(AnimationBindings::Find("Dial", "notches"));
+    EXPECT_FALSE(AnimationBindings::Find("Dial", "tint"));
+    EXPECT_FALSE(AnimationBindings::Find("Dial", "level.x"));
+    EXPECT_FALSE(AnimationBindings::Find("Dial", "turn.w"));
+    EXPECT_TRUE(AnimationBindings::Find("Dial", "lit")->binding->discrete);
+    auto names = AnimationBindings::PropertyNames("Dial");
+    for (const char* name : {"level", "tint.r", "lit", "turn.z", "span.w", "enabled"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "notches"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "amount"), names.end());  // aliases read, not listed
 }
 
 TEST_F(AnimationBindingsTest, MaterialPropertiesChangeOnlyTheAnimatedRenderer) {

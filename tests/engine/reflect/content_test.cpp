@@ -178,6 +178,56 @@ TEST_F(ContentFixture, TemplateInstancesAreCopiesWithTheirOwnNamesPlacesAndSetFi
     EXPECT_EQ(a->awakeCount, 1);
 }
 
+// Scene files write transforms with short keys; the transforms' field names read the same.
+TEST_F(ContentFixture, TransformsReadUnderTheirFieldNamesAndTheSceneKeys) {
+    std::string dir = std::string(OH_SOURCE_DIR) + "/build/test-content-transform-keys";
+    std::filesystem::create_directories(dir + "/scenes");
+    std::ofstream(dir + "/scenes/Keys.json") << R"({"objects":[
+        {"name":"Short","transform":{"position":[1,2,3],"rotation":[0,90,0],"scale":[2,2,2]}},
+        {"name":"Long","transform":{"localPosition":[1,2,3],"localEulerAngles":[0,90,0],"localScale":[2,2,2]}},
+        {"name":"Rect","rect":{"anchorMin":[0,0],"anchorMax":[1,0.5],"pivot":[0,1],"position":[4,5],
+                               "size":[6,7],"rotation":[0,0,30],"scale":[3,3,1]}},
+        {"name":"RectLong","rect":{"anchoredPosition":[4,5],"sizeDelta":[6,7],"localEulerAngles":[0,0,30]}}]})";
+    Content::SetRoots({dir});
+    SceneManager::LoadScene("Keys");
+    rt.Tick(0.01f);
+    Scene& scene = *rt.Scenes()[0];
+    for (const char* name : {"Short", "Long"}) {
+        Transform* t = scene.Find(name)->transform();
+        EXPECT_EQ(t->localPosition, Vector3(1, 2, 3)) << name;
+        EXPECT_NEAR(t->localEulerAngles().y, 90, 1e-3) << name;
+        EXPECT_EQ(t->localScale, Vector3(2, 2, 2)) << name;
+    }
+    for (const char* name : {"Rect", "RectLong"}) {
+        auto* r = dynamic_cast<RectTransform*>(scene.Find(name)->transform());
+        ASSERT_NE(r, nullptr) << name;
+        EXPECT_EQ(r->anchoredPosition, Vector2(4, 5)) << name;
+        EXPECT_EQ(r->sizeDelta, Vector2(6, 7)) << name;
+        EXPECT_NEAR(r->localEulerAngles().z, 30, 1e-3) << name;
+    }
+    auto* rect = static_cast<RectTransform*>(scene.Find("Rect")->transform());
+    EXPECT_EQ(rect->anchorMax, Vector2(1, 0.5f));
+    EXPECT_EQ(rect->pivot, Vector2(0, 1));
+    EXPECT_EQ(rect->localScale, Vector3(3, 3, 1));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(FieldInfoTypedAccess, GetsAndSetsAsTheFieldsTypeAndRefusesAnyOther) {
+    const FieldList& fields = TypeRegistry::Get().Find<RectTransform>()->fields;
+    RectTransform rect;
+    const FieldInfo* size = FindField(fields, "size");
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->name, "sizeDelta");
+    size->Set(&rect, Vector2(3, 4));
+    EXPECT_EQ(rect.sizeDelta, Vector2(3, 4));
+    EXPECT_EQ(size->Get<Vector2>(&rect), Vector2(3, 4));
+    EXPECT_THROW(size->Get<Vector3>(&rect), std::logic_error);
+    EXPECT_THROW(size->Set(&rect, 1.0f), std::logic_error);
+    // A base class's field reached through the derived type's list.
+    FindField(fields, "scale")->Set(&rect, Vector3(5, 5, 5));
+    EXPECT_EQ(rect.localScale, Vector3(5, 5, 5));
+}
+
 struct BadCase {
     const char* name;
     const char* json;
@@ -311,6 +361,16 @@ INSTANTIATE_TEST_SUITE_P(
             "nestednotemplate",
             R"({"objects":[{"name":"A","children":[{"name":"B"},{"template":"templates/none","name":"T"}]}]})",
             "A/T", "template", "not found"},
+        BadCase{"rectkey", R"({"objects":[{"name":"A","rect":{"sise":[1,2]}}]})", "A", "rect.sise",
+                "unknown rect key"},
+        // Errors name the key as the file wrote it, alias or not.
+        BadCase{"rectvalue", R"({"objects":[{"name":"A","rect":{"position":[1,2,3]}}]})", "A",
+                "rect.position", "expected an array of 2 numbers"},
+        BadCase{"aliastwice",
+                R"({"objects":[{"name":"A","transform":{"position":[1,2,3],"localPosition":[1,2,3]}}]})", "A",
+                "transform.localPosition", "the same field as \"position\", given twice"},
+        BadCase{"transformcomponent", R"({"objects":[{"name":"A","components":[{"type":"RectTransform"}]}]})",
+                "A", "components[0]", "written as \"transform\" or \"rect\""},
 
         BadCase{"json", R"({"objects":[{"name":"A",}]})", "", "", "malformed JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
