@@ -89,6 +89,11 @@ Component* FindComponentByTypeName(GameObject& object, const std::string& typeNa
     return nullptr;
 }
 
+std::string RegisteredTypeName(const Component& component) {
+    const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(component)));
+    return info ? info->name : component.TypeName();
+}
+
 void Codec<Color>::Read(const Json& v, Color& out, ReadContext& ctx) {
     if (v.is_string()) {
         try {

@@ -41,6 +41,9 @@ void WriteFieldList(const FieldList& fields, const void* owner, Json& out);
 void CopyFieldList(const FieldList& fields, void* dst, const void* src, const Remap& remap);
 const char* JsonKind(const Json& value);
 Component* FindComponentByTypeName(GameObject& object, const std::string& typeName);
+// The name a component's type is registered under, as content writes it ("Image"); its C++ name
+// when the type is not registered.
+std::string RegisteredTypeName(const Component& component);
 
 template <class T>
 FieldList FieldsOf();
@@ -288,7 +291,7 @@ struct Codec<Ref<T>> {
         if constexpr (std::is_same_v<T, GameObject>)
             out = Json{{"ref", value->Path()}};
         else
-            out = Json{{"ref", value->gameObject()->Path()}, {"component", value->TypeName()}};
+            out = Json{{"ref", value->gameObject()->Path()}, {"component", RegisteredTypeName(*value)}};
     }
     static void Copy(Ref<T>& dst, const Ref<T>& src, const Remap& remap) {
         T* original = src.get();
