@@ -12,8 +12,9 @@
 //         "keys": [[0, 0], [0.5, 1]],  any AnimationCurve form (see AnimationCurve.h)
 //         "tangents": "linear" },      optional mode for tangents the keys leave out
 //       ... ] }
-// Animatable components and properties are those registered with AnimationBindings (e.g.
-// "Transform" localPosition.x/y/z, localEulerAngles.x/y/z, localScale.x/y/z; "GameObject" active).
+// Animatable components and properties are those of AnimationBindings: the blendable described
+// fields of registered component types under their keys (e.g. "Transform" localPosition.x/y/z,
+// localEulerAngles.x/y/z, localScale.x/y/z; "Image" color.a), "enabled", and "GameObject" active.
 // An unknown component or property, or two curves for the same property, is a content error.
 //
 // Wherever a clip is expected (a state's "clip", an Animation's "clips"), it may be a reference
