@@ -252,6 +252,7 @@ struct GpuTexture {
     unsigned version = 0;
     GLuint id = 0;
     int width = 0, height = 0;
+    bool alpha = false;  // uploaded as Alpha8
 };
 
 // Per instance: the model-view-projection matrix (attributes 3-6), then the normal matrix (7-9).
@@ -409,22 +410,32 @@ struct GraphicsDevice::Impl {
             glActiveTexture(GL_TEXTURE0);
             BindTexture(g.id);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            const void* data = tex->GetPixels32().data();
-            if (g.width == tex->width() && g.height == tex->height())
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->width(), tex->height(), GL_RGBA,
-                                GL_UNSIGNED_BYTE, data);
+            // Alpha8 goes up as one red channel that the sampler reads as (1, 1, 1, r): the same
+            // texels a white RGBA image with that alpha gives, at a quarter of the bytes.
+            const bool alpha = tex->format() == TextureFormat::Alpha8;
+            const GLenum layout = alpha ? GL_RED : GL_RGBA;
+            const void* data = tex->PixelData();
+            if (g.width == tex->width() && g.height == tex->height() && g.alpha == alpha)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->width(), tex->height(), layout, GL_UNSIGNED_BYTE,
+                                data);
             else
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA,
-                             GL_UNSIGNED_BYTE, data);
+                glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, tex->width(), tex->height(), 0,
+                             layout, GL_UNSIGNED_BYTE, data);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, alpha ? GL_ONE : GL_RED);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, alpha ? GL_ONE : GL_GREEN);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, alpha ? GL_ONE : GL_BLUE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, alpha ? GL_RED : GL_ALPHA);
+            tex->Uploaded();
             GLint filter = tex->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            textureBytes += (long long)tex->width() * tex->height() * 4;
+            textureBytes += (long long)tex->width() * tex->height() * (alpha ? 1 : 4);
             g.version = tex->version();
             g.width = tex->width();
             g.height = tex->height();
+            g.alpha = alpha;
         }
         return g.id;
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/core/Errors.h"
@@ -24,17 +25,83 @@ Texture2D::Texture2D(int width, int height) {
     Reinitialize(width, height);
 }
 
+Texture2D::Texture2D(int width, int height, TextureFormat format) : format_(format) {
+    Reinitialize(width, height);
+}
+
 void Texture2D::Reinitialize(int width, int height) {
     width_ = std::max(1, width);
     height_ = std::max(1, height);
-    pixels_.assign(static_cast<std::size_t>(width_) * height_, Color32{});
+    const std::size_t n = static_cast<std::size_t>(width_) * height_;
+    if (format_ == TextureFormat::Alpha8) {
+        pixels_.clear();
+        alpha_.assign(n, 0);
+    } else {
+        pixels_.assign(n, Color32{});
+        alpha_.clear();
+    }
+    dropped_ = false;
     ++version_;
 }
 
+void Texture2D::KeepOnGpuOnly(std::function<std::vector<std::uint8_t>()> restore) {
+    restore_ = std::move(restore);
+}
+
+void Texture2D::Restore() const {
+    if (!dropped_) return;
+    const std::size_t n = static_cast<std::size_t>(width_) * height_;
+    std::vector<std::uint8_t> bytes = restore_ ? restore_() : std::vector<std::uint8_t>();
+    const std::size_t size = format_ == TextureFormat::Alpha8 ? n : 4 * n;
+    bytes.resize(size, 0);  // a restore that comes back short leaves transparent pixels
+    if (format_ == TextureFormat::Alpha8) {
+        alpha_ = std::move(bytes);
+    } else {
+        pixels_.resize(n);
+        std::memcpy(pixels_.data(), bytes.data(), size);
+    }
+    dropped_ = false;
+}
+
+const std::uint8_t* Texture2D::PixelData() const {
+    Restore();
+    return format_ == TextureFormat::Alpha8 ? alpha_.data()
+                                            : reinterpret_cast<const std::uint8_t*>(pixels_.data());
+}
+
+void Texture2D::Uploaded() const {
+    if (!restore_ || dropped_) return;
+    dropped_ = true;
+    std::vector<Color32>().swap(pixels_);
+    std::vector<std::uint8_t>().swap(alpha_);
+}
+
+const std::vector<Color32>& Texture2D::GetPixels32() const {
+    Restore();
+    return pixels_;
+}
+
+const std::vector<std::uint8_t>& Texture2D::GetAlpha8() const {
+    Restore();
+    return alpha_;
+}
+
+void Texture2D::SetAlpha8(std::vector<std::uint8_t> alpha) {
+    const std::size_t n = static_cast<std::size_t>(width_) * height_;
+    if (format_ != TextureFormat::Alpha8 || alpha.size() != n)
+        throw ArgumentError("SetAlpha8 needs an Alpha8 texture and " + std::to_string(n) + " bytes, got " +
+                                std::to_string(alpha.size()),
+                            "alpha");
+    alpha_ = std::move(alpha);
+    dropped_ = false;
+}
+
 Color32 Texture2D::GetPixel32(int x, int y) const {
+    Restore();
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
-    return pixels_[static_cast<std::size_t>(y) * width_ + x];
+    const std::size_t i = static_cast<std::size_t>(y) * width_ + x;
+    return format_ == TextureFormat::Alpha8 ? Color32{255, 255, 255, alpha_[i]} : pixels_[i];
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
@@ -43,7 +110,12 @@ Color Texture2D::GetPixel(int x, int y) const {
 
 void Texture2D::SetPixel32(int x, int y, Color32 c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    pixels_[static_cast<std::size_t>(y) * width_ + x] = c;
+    Restore();
+    const std::size_t i = static_cast<std::size_t>(y) * width_ + x;
+    if (format_ == TextureFormat::Alpha8)
+        alpha_[i] = c.a;
+    else
+        pixels_[i] = c;
 }
 
 void Texture2D::SetPixel(int x, int y, const Color& c) {
@@ -52,25 +124,35 @@ void Texture2D::SetPixel(int x, int y, const Color& c) {
 
 std::vector<Color> Texture2D::GetPixels() const {
     std::vector<Color> out;
-    out.reserve(pixels_.size());
-    for (auto& p : pixels_) out.push_back(p.ToColor());
+    out.reserve(static_cast<std::size_t>(width_) * height_);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) out.push_back(GetPixel32(x, y).ToColor());
     return out;
 }
 
 void Texture2D::SetPixels(const std::vector<Color>& pixels) {
-    if (pixels.size() != pixels_.size())
-        throw ArgumentError("SetPixels needs " + std::to_string(pixels_.size()) + " pixels, got " +
-                                std::to_string(pixels.size()),
-                            "pixels");
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels_[i] = Color32::From(pixels[i]);
+    const std::size_t n = static_cast<std::size_t>(width_) * height_;
+    if (pixels.size() != n)
+        throw ArgumentError(
+            "SetPixels needs " + std::to_string(n) + " pixels, got " + std::to_string(pixels.size()),
+            "pixels");
+    for (std::size_t i = 0; i < n; ++i)
+        SetPixel32(int(i % width_), int(i / width_), Color32::From(pixels[i]));
 }
 
 void Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
-    if (pixels.size() != pixels_.size())
-        throw ArgumentError("SetPixels32 needs " + std::to_string(pixels_.size()) + " pixels, got " +
-                                std::to_string(pixels.size()),
-                            "pixels");
-    pixels_ = pixels;
+    const std::size_t n = static_cast<std::size_t>(width_) * height_;
+    if (pixels.size() != n)
+        throw ArgumentError(
+            "SetPixels32 needs " + std::to_string(n) + " pixels, got " + std::to_string(pixels.size()),
+            "pixels");
+    dropped_ = false;
+    if (format_ == TextureFormat::Alpha8) {
+        alpha_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) alpha_[i] = pixels[i].a;
+    } else {
+        pixels_ = pixels;
+    }
 }
 
 std::shared_ptr<Texture2D> Texture2D::LoadFromFile(const std::string& filePath) {
@@ -91,10 +173,10 @@ std::shared_ptr<Texture2D> Texture2D::LoadFromFile(const std::string& filePath) 
 }
 
 bool Texture2D::SavePng(const std::string& filePath) const {
-    std::vector<std::uint8_t> rows(pixels_.size() * 4);
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width_) * height_ * 4);
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
-            const Color32& c = pixels_[static_cast<std::size_t>(height_ - 1 - y) * width_ + x];
+            const Color32 c = GetPixel32(x, height_ - 1 - y);
             std::uint8_t* d = rows.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
             d[0] = c.r, d[1] = c.g, d[2] = c.b, d[3] = c.a;
         }

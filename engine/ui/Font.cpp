@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -64,8 +65,83 @@ std::vector<std::string> FontAtlas::SearchPaths(FontFace face) {
     return paths;
 }
 
-const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {
+namespace {
+
+int gBuilt = 0;
+
+// The glyph ranges laid out for packing at one size and oversampling.
+struct Packing {
+    std::vector<stbtt_pack_range> ranges;
+    std::vector<std::vector<stbtt_packedchar>> packed;
+    Packing(int pixelSize) : packed(kRanges.size()) {
+        for (std::size_t i = 0; i < kRanges.size(); ++i) {
+            packed[i].resize(kRanges[i].second - kRanges[i].first + 1);
+            stbtt_pack_range r{};
+            r.font_size = STBTT_POINT_SIZE(float(pixelSize));
+            r.first_unicode_codepoint_in_range = int(kRanges[i].first);
+            r.num_chars = int(packed[i].size());
+            r.chardata_for_range = packed[i].data();
+            ranges.push_back(r);
+        }
+    }
+};
+
+// Packs the glyphs into a side x side atlas and, when `coverage` is given (side * side bytes,
+// rows top-down), rasterises them into it. False when they do not all fit (or, rendering, when
+// stb_truetype reports a glyph it could not place). Rects are measured and placed before any
+// glyph is rasterised, so that trying a size that is too small costs no rasterising; the same
+// side gives the same placement as packing and rendering in one call.
+bool PackGlyphs(const FontAtlas::Data& data, int over, int side, Packing& p, unsigned char* coverage) {
+    stbtt_pack_context ctx;
+    if (!stbtt_PackBegin(&ctx, coverage, side, side, 0, 1, nullptr)) return false;
+    stbtt_PackSetOversampling(&ctx, unsigned(over), unsigned(over));
+    std::size_t count = 0;
+    for (auto& r : p.ranges) count += std::size_t(r.num_chars);
+    std::vector<stbrp_rect> rects(count);
+    const int n = stbtt_PackFontRangesGatherRects(&ctx, &data.info, p.ranges.data(), int(p.ranges.size()),
+                                                  rects.data());
+    stbtt_PackFontRangesPackRects(&ctx, rects.data(), n);
+    bool ok =
+        std::all_of(rects.begin(), rects.begin() + n, [](const stbrp_rect& r) { return r.was_packed != 0; });
+    if (ok && coverage)
+        ok = stbtt_PackFontRangesRenderIntoRects(&ctx, &data.info, p.ranges.data(), int(p.ranges.size()),
+                                                 rects.data());
+    stbtt_PackEnd(&ctx);
+    return ok;
+}
+
+// The atlas's bytes bottom row first, as the texture keeps them.
+std::vector<std::uint8_t> Rasterise(const FontAtlas::Data& data, int over, int side, Packing& p) {
+    std::vector<unsigned char> coverage(std::size_t(side) * side, 0);
+    PackGlyphs(data, over, side, p, coverage.data());
+    std::vector<std::uint8_t> rows(coverage.size());
+    for (int y = 0; y < side; ++y)
+        std::memcpy(rows.data() + std::size_t(side - 1 - y) * side, coverage.data() + std::size_t(y) * side,
+                    std::size_t(side));
+    return rows;
+}
+
+}  // namespace
+
+int FontAtlas::AtlasPixelSize(float fontSize, float pixelScale) {
+    return std::clamp(int(std::lround(fontSize * std::max(pixelScale, 0.01f))), 4, 256);
+}
+
+int FontAtlas::BuiltCount() {
+    return gBuilt;
+}
+
+bool FontAtlas::IsBuilt(FontFace face, int pixelSize) {
+    return Cache().count({face, std::clamp(pixelSize, 4, 256)}) > 0;
+}
+
+std::map<std::pair<FontFace, int>, std::unique_ptr<FontAtlas>>& FontAtlas::Cache() {
     static std::map<std::pair<FontFace, int>, std::unique_ptr<FontAtlas>> cache;
+    return cache;
+}
+
+const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {
+    auto& cache = Cache();
     pixelSize = std::clamp(pixelSize, 4, 256);
     auto key = std::make_pair(face, pixelSize);
     if (auto it = cache.find(key); it != cache.end()) return it->second.get();
@@ -84,44 +160,27 @@ const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {
     atlas->lineGap_ = gap * atlas->scale_;
 
     // Small sizes get 2x2 oversampling for smoother edges; large ones are sharp enough without.
-    int over = pixelSize <= 48 ? 2 : 1;
-    std::vector<stbtt_pack_range> ranges;
-    std::vector<std::vector<stbtt_packedchar>> packed(kRanges.size());
-    for (std::size_t i = 0; i < kRanges.size(); ++i) {
-        packed[i].resize(kRanges[i].second - kRanges[i].first + 1);
-        stbtt_pack_range r{};
-        r.font_size = STBTT_POINT_SIZE(float(pixelSize));
-        r.first_unicode_codepoint_in_range = int(kRanges[i].first);
-        r.num_chars = int(packed[i].size());
-        r.chardata_for_range = packed[i].data();
-        ranges.push_back(r);
-    }
+    const int over = pixelSize <= 48 ? 2 : 1;
+    // The smallest power-of-two square from 128 that holds every glyph (4096 at most).
+    Packing packing(pixelSize);
     int side = 128;
-    std::vector<unsigned char> coverage;
-    for (;; side *= 2) {
-        coverage.assign(std::size_t(side) * side, 0);
-        stbtt_pack_context ctx;
-        if (!stbtt_PackBegin(&ctx, coverage.data(), side, side, 0, 1, nullptr)) return nullptr;
-        stbtt_PackSetOversampling(&ctx, over, over);
-        int ok = stbtt_PackFontRanges(&ctx, data->bytes.data(), 0, ranges.data(), int(ranges.size()));
-        stbtt_PackEnd(&ctx);
-        if (ok || side >= 4096) break;
-    }
+    while (side < 4096 && !PackGlyphs(*data, over, side, packing, nullptr)) side *= 2;
+    std::vector<std::uint8_t> bytes = Rasterise(*data, over, side, packing);
 
-    // The atlas rows come top-down; the texture's run bottom-up.
-    atlas->texture_ = std::make_shared<Texture2D>(side, side);
-    std::vector<Color32> px(std::size_t(side) * side);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            px[std::size_t(side - 1 - y) * side + x] = {255, 255, 255, coverage[std::size_t(y) * side + x]};
-    atlas->texture_->SetPixels32(px);
+    atlas->texture_ = std::make_shared<Texture2D>(side, side, TextureFormat::Alpha8);
+    atlas->texture_->SetAlpha8(std::move(bytes));
     atlas->texture_->Apply();
+    // Only the GPU keeps the pixels; a new context gets them rasterised again from the face.
+    atlas->texture_->KeepOnGpuOnly([data, over, side, pixelSize] {
+        Packing again(pixelSize);
+        return Rasterise(*data, over, side, again);
+    });
 
     for (std::size_t i = 0; i < kRanges.size(); ++i)
-        for (std::size_t k = 0; k < packed[i].size(); ++k) {
+        for (std::size_t k = 0; k < packing.packed[i].size(); ++k) {
             stbtt_aligned_quad q;
             float x = 0, y = 0;
-            stbtt_GetPackedQuad(packed[i].data(), side, side, int(k), &x, &y, &q, 0);
+            stbtt_GetPackedQuad(packing.packed[i].data(), side, side, int(k), &x, &y, &q, 0);
             GlyphMetrics g;
             g.advance = x;
             g.quad = {q.x0, -q.y1, q.x1 - q.x0, q.y1 - q.y0};
@@ -132,6 +191,7 @@ const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {
               [](auto& a, auto& b) { return a.first < b.first; });
     const FontAtlas* result = atlas.get();
     cache[key] = std::move(atlas);
+    ++gBuilt;
     return result;
 }
 

@@ -1,9 +1,19 @@
 // Font: the DejaVu Sans faces rasterised with stb_truetype into glyph atlases, one atlas per
-// face and pixel size, made on first use and kept for the process. An atlas is a Texture2D
-// (white, coverage in alpha), so drawing text needs nothing beyond textured quads.
+// face and pixel size, made on first use and kept for the process. An atlas is an Alpha8
+// Texture2D (drawn white with the coverage as alpha), so drawing text needs nothing beyond
+// textured quads.
+//
+// Building an atlas rasterises a few hundred glyphs, far too long for a frame: Text asks for the
+// atlases its labels need when their scene loads (see Text.h), so that frames only find them.
+// Once the device has uploaded an atlas its pixels live on the GPU alone; what stays here is the
+// glyph metrics and the face's file (for kerning, and to rasterise the atlas again for a new GL
+// context).
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -24,6 +34,12 @@ class FontAtlas {
     // The atlas for a face at an em size in pixels (clamped to 4..256). Null when the font file
     // cannot be read; that is logged once.
     static const FontAtlas* Get(FontFace face, int pixelSize);
+    // The atlas size that text of `fontSize` layout units at `pixelScale` screen pixels per unit
+    // is drawn from (4..256).
+    static int AtlasPixelSize(float fontSize, float pixelScale);
+    // Whether Get has built that atlas already; how many atlases have been built in the process.
+    static bool IsBuilt(FontFace face, int pixelSize);
+    static int BuiltCount();
 
     int pixelSize() const { return pixelSize_; }
     float ascent() const { return ascent_; }    // above the baseline, pixels
@@ -42,6 +58,7 @@ class FontAtlas {
 
   private:
     FontAtlas() = default;
+    static std::map<std::pair<FontFace, int>, std::unique_ptr<FontAtlas>>& Cache();
     int pixelSize_ = 0;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0, scale_ = 1;
     std::shared_ptr<Texture2D> texture_;

@@ -1,7 +1,10 @@
 #include "engine/ui/Text.h"
 
+#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/RectTransformUtility.h"
 
 namespace Engine::UI {
@@ -35,22 +38,55 @@ TextStyle Text::style() const {
     return s;
 }
 
-TextLayoutResult Text::Layout(float pixelScale) const {
+TextStyle Text::DrawStyle() const {
     TextStyle s = style();
     std::shared_ptr<SpriteSheet> sheet = spriteSheet ? spriteSheet : SpriteSheet::Default();
-    s.sprites = sheet.get();
+    s.sprites = sheet.get();  // the default sheet lives as long as the runtime
+    return s;
+}
+
+TextLayoutResult Text::Layout(float pixelScale) const {
     Rect r{};
     if (auto* rt = dynamic_cast<RectTransform*>(transform())) r = RectTransformUtility::GetRect(*rt);
-    return LayoutText(text, s, r, pixelScale);
+    return cache_.Get(text, DrawStyle(), r, pixelScale);
 }
 
 void Text::Populate(const Rect& localRect, const UiDrawContext& ctx) {
     if (text.empty()) return;
-    TextStyle s = style();
-    std::shared_ptr<SpriteSheet> sheet = spriteSheet ? spriteSheet : SpriteSheet::Default();
-    s.sprites = sheet.get();
-    TextLayoutResult layout = LayoutText(text, s, localRect, ctx.pixelScale);
+    const TextLayoutResult& layout = cache_.Get(text, DrawStyle(), localRect, ctx.pixelScale);
     for (const LaidGlyph& g : layout.glyphs) ctx.AddRect(g.rect, g.uv, g.color, g.texture);
+}
+
+void Text::PrebakeAtlases() const {
+    if (!(fontSize > 0)) return;
+    const Canvas* canvas = RectTransformUtility::RootCanvas(*gameObject());
+    const int size = FontAtlas::AtlasPixelSize(fontSize, canvas ? canvas->scaleFactor() : 1.0f);
+    FontAtlas::Get(FontFace::Regular, size);
+    if (bold || (richText && text.find("<b>") != std::string::npos)) FontAtlas::Get(FontFace::Bold, size);
+}
+
+namespace {
+
+// Marks that a runtime bakes the atlases of each scene it loads.
+struct AtlasBaking {
+    bool subscribed = false;
+};
+
+void PrebakeLoadedLabels() {
+    for (Text* label : FindObjectsByType<Text>(FindObjectsInactive::Include)) label->PrebakeAtlases();
+}
+
+}  // namespace
+
+void Text::Awake() {
+    PrebakeAtlases();
+    Runtime* runtime = Runtime::TryCurrent();
+    if (!runtime) return;
+    AtlasBaking& baking = runtime->Service<AtlasBaking>();
+    if (baking.subscribed) return;
+    // The handler lives as long as the runtime, which owns the event.
+    runtime->sceneLoaded.Add([](SceneHandle, LoadSceneMode) { PrebakeLoadedLabels(); });
+    baking.subscribed = true;
 }
 
 }  // namespace Engine::UI

@@ -3,6 +3,11 @@
 // the default sheet (content "art/icons") when the label names none.
 // Labels do not catch pointer input unless raycastTarget is set, so that a button's caption
 // leaves its clicks to the button.
+//
+// A label keeps its last layout and lays out again only when its text, style, rectangle or
+// canvas scale changes (TextLayoutCache). The glyph atlases it needs are built when it loads:
+// at its Awake, and for every label of a scene (inactive ones too, such as a screen shown at the
+// end of a level) when that scene has loaded, so that a frame never stops to rasterise a font.
 #pragma once
 
 #include <memory>
@@ -33,8 +38,16 @@ class Text : public Graphic {
     TextStyle style() const;
     // The layout in the label's current rectangle (local units, relative to the pivot).
     TextLayoutResult Layout(float pixelScale = 1) const;
+    // Builds, if missing, the atlases this label draws from at its root canvas's scale.
+    void PrebakeAtlases() const;
+    const TextLayoutCache& layoutCache() const { return cache_; }
 
+    void Awake() override;
     void Populate(const Rect& localRect, const UiDrawContext& ctx) override;
+
+  private:
+    TextStyle DrawStyle() const;  // style() with the sprite sheet it draws from
+    mutable TextLayoutCache cache_;
 };
 
 }  // namespace Engine::UI

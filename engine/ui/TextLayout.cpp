@@ -103,11 +103,10 @@ std::vector<TextRun> ParseRichText(const std::string& utf8, const TextStyle& sty
 TextLayoutResult LayoutText(const std::string& text, const TextStyle& style, Rect box, float pixelScale) {
     TextLayoutResult result;
     if (style.fontSize <= 0) return result;
-    int atlasSize = std::max(4, int(std::lround(style.fontSize * std::max(pixelScale, 0.01f))));
+    const int atlasSize = FontAtlas::AtlasPixelSize(style.fontSize, pixelScale);
     const FontAtlas* regular = FontAtlas::Get(FontFace::Regular, atlasSize);
-    const FontAtlas* bold = FontAtlas::Get(FontFace::Bold, atlasSize);
     if (!regular) return result;
-    if (!bold) bold = regular;
+    const FontAtlas* bold = nullptr;                                  // built only when a run is bold
     const float unit = style.fontSize / float(regular->pixelSize());  // layout units per atlas pixel
     result.ascent = regular->ascent() * unit;
     result.descent = regular->descent() * unit;
@@ -120,6 +119,7 @@ TextLayoutResult LayoutText(const std::string& text, const TextStyle& style, Rec
         Color color;
         int sprite = -1;
         float advance = 0;
+        float kern = 0;  // towards the atom before it on its line, set when the line is placed
     };
     const float spriteHeight = result.ascent;
     const float spriteWidth = spriteHeight * (style.sprites ? style.sprites->glyphAspect() : 1.0f);
@@ -138,6 +138,10 @@ TextLayoutResult LayoutText(const std::string& text, const TextStyle& style, Rec
         if (run.spriteIndex >= 0) {
             atoms.push_back({0, nullptr, nullptr, Color{1, 1, 1, run.color.a}, run.spriteIndex, spriteWidth});
         } else {
+            if (run.bold && !bold) {
+                bold = FontAtlas::Get(FontFace::Bold, atlasSize);
+                if (!bold) bold = regular;
+            }
             const FontAtlas* atlas = run.bold ? bold : regular;
             for (char32_t c : run.text) {
                 if (c == U'\n') {
@@ -199,11 +203,15 @@ TextLayoutResult LayoutText(const std::string& text, const TextStyle& style, Rec
         // Trailing spaces take no room at the end of a line.
         std::size_t end = line.size();
         while (end > 0 && line[end - 1].sprite < 0 && isSpace(line[end - 1].cp)) --end;
+        // Each pair's kerning is looked up once, here, and used again for the pen below.
         float lineWidth = 0;
         for (std::size_t k = 0; k < end; ++k) {
-            lineWidth += line[k].advance;
-            if (k > 0 && line[k].atlas && line[k - 1].atlas && line[k].atlas == line[k - 1].atlas)
-                lineWidth += line[k].atlas->Kerning(line[k - 1].cp, line[k].cp) * unit;
+            Atom& a = line[k];
+            a.kern = k > 0 && a.atlas && line[k - 1].atlas && a.atlas == line[k - 1].atlas
+                         ? a.atlas->Kerning(line[k - 1].cp, a.cp) * unit
+                         : 0;
+            lineWidth += a.advance;
+            lineWidth += a.kern;
         }
         widest = std::max(widest, lineWidth);
         TextLine tl;
@@ -217,8 +225,7 @@ TextLayoutResult LayoutText(const std::string& text, const TextStyle& style, Rec
         float pen = tl.left;
         for (std::size_t k = 0; k < end; ++k) {
             const Atom& a = line[k];
-            if (k > 0 && a.atlas && line[k - 1].atlas && a.atlas == line[k - 1].atlas)
-                pen += a.atlas->Kerning(line[k - 1].cp, a.cp) * unit;
+            pen += a.kern;
             LaidGlyph g;
             g.line = int(li);
             g.color = a.color;
@@ -241,6 +248,24 @@ TextLayoutResult LayoutText(const std::string& text, const TextStyle& style, Rec
     }
     result.preferredSize = {widest, block};
     return result;
+}
+
+}  // namespace Engine::UI
+
+namespace Engine::UI {
+
+const TextLayoutResult& TextLayoutCache::Get(const std::string& text, const TextStyle& style, Rect box,
+                                             float pixelScale) {
+    if (!valid_ || text != text_ || !(style == style_) || !(box == box_) || pixelScale != pixelScale_) {
+        result_ = LayoutText(text, style, box, pixelScale);
+        text_ = text;
+        style_ = style;
+        box_ = box;
+        pixelScale_ = pixelScale;
+        valid_ = true;
+        ++layouts_;
+    }
+    return result_;
 }
 
 }  // namespace Engine::UI

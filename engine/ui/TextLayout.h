@@ -41,6 +41,7 @@ struct TextStyle {
     float lineSpacing = 1;  // multiple of the font's line height
     bool richText = true;
     const SpriteSheet* sprites = nullptr;
+    bool operator==(const TextStyle&) const = default;
 };
 
 // One piece of parsed text with its style, or one inline sprite.
@@ -79,5 +80,26 @@ struct TextLayoutResult {
 // Lays `text` out inside `box` (layout units, origin at its bottom-left). `pixelScale` is screen
 // pixels per layout unit: it picks the glyph atlas so that text is sharp on screen.
 TextLayoutResult LayoutText(const std::string& text, const TextStyle& style, Rect box, float pixelScale = 1);
+
+// The last layout of one label, made again only when something that shapes it changes: the text,
+// any style setting (size, face, colour, alignment, wrapping, spacing, rich text, sprite sheet),
+// the box or the pixel scale (which picks the atlas). A colour change lays out again too, since
+// <color> tags mix with it; colours change seldom (a tint, a disabled state), text not at all in
+// most frames.
+class TextLayoutCache {
+  public:
+    const TextLayoutResult& Get(const std::string& text, const TextStyle& style, Rect box, float pixelScale);
+    // Layouts made so far (a new one for each change of input).
+    int layoutCount() const { return layouts_; }
+
+  private:
+    bool valid_ = false;
+    std::string text_;
+    TextStyle style_;
+    Rect box_{};
+    float pixelScale_ = 1;
+    TextLayoutResult result_;
+    int layouts_ = 0;
+};
 
 }  // namespace Engine::UI

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
@@ -239,6 +241,51 @@ TEST(Texture2D, PixelsAreStoredBottomRowFirstAndClamped) {
     unsigned v = t.version();
     t.Apply();
     EXPECT_NE(t.version(), v);
+}
+
+TEST(Texture2D, AnAlpha8TextureReadsAsWhiteWithItsCoverage) {
+    Texture2D t(3, 2, TextureFormat::Alpha8);
+    EXPECT_EQ(t.GetPixel32(1, 1), (Color32{255, 255, 255, 0}));
+    t.SetPixel32(1, 1, {10, 20, 30, 200});
+    EXPECT_EQ(t.GetPixel32(1, 1), (Color32{255, 255, 255, 200})) << "only the alpha is kept";
+    EXPECT_EQ(t.GetAlpha8()[1 * 3 + 1], 200);
+    EXPECT_TRUE(t.GetPixels32().empty()) << "no RGBA copy beside the coverage";
+    t.SetAlpha8({1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(t.GetPixel32(2, 1).a, 6);
+    EXPECT_THROW(t.SetAlpha8({1, 2, 3}), ArgumentError);
+    Texture2D rgba(2, 2);
+    EXPECT_THROW(rgba.SetAlpha8({1, 2, 3, 4}), ArgumentError) << "an RGBA texture has no coverage bytes";
+}
+
+TEST(Texture2D, AGpuOnlyTextureDropsItsPixelsAfterUploadAndRestoresThemWhenNeeded) {
+    for (TextureFormat format : {TextureFormat::Alpha8, TextureFormat::RGBA32}) {
+        const int bytesPerPixel = format == TextureFormat::Alpha8 ? 1 : 4;
+        Texture2D t(2, 2, format);
+        t.SetPixel32(1, 0, {255, 255, 255, 77});
+        int restores = 0;
+        t.KeepOnGpuOnly([&] {
+            ++restores;
+            std::vector<std::uint8_t> bytes(std::size_t(4 * bytesPerPixel), 0);
+            bytes[std::size_t(1 * bytesPerPixel + bytesPerPixel - 1)] = 77;  // pixel (1, 0), its alpha
+            return bytes;
+        });
+        const std::uint8_t* first = t.PixelData();
+        EXPECT_EQ(first[bytesPerPixel + bytesPerPixel - 1], 77);
+        t.Uploaded();
+        EXPECT_FALSE(t.hasCpuCopy()) << "the device has the pixels; the CPU copy goes";
+        EXPECT_EQ(restores, 0);
+        EXPECT_EQ(t.PixelData()[bytesPerPixel + bytesPerPixel - 1], 77) << "a second device gets them back";
+        EXPECT_EQ(restores, 1);
+        t.Uploaded();
+        EXPECT_EQ(t.GetPixel32(1, 0).a, 77) << "a pixel read restores them too";
+        EXPECT_EQ(restores, 2);
+        t.SetPixel32(0, 0, {255, 255, 255, 9});
+        EXPECT_EQ(t.GetPixel32(0, 0).a, 9);
+        EXPECT_EQ(t.GetPixel32(1, 0).a, 77) << "a write keeps the restored pixels around it";
+    }
+    Texture2D plain(2, 2);
+    plain.Uploaded();
+    EXPECT_TRUE(plain.hasCpuCopy()) << "an ordinary texture keeps its pixels for reads and writes";
 }
 
 TEST(Texture2D, PngRoundTripKeepsTheImageUpright) {

@@ -8,6 +8,7 @@
 #include "engine/reflect/Content.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
@@ -69,6 +70,35 @@ TEST(UiFrame, WidgetsDrawOverTheSceneAtTheirScreenRectangles) {
     for (int x = 50; x < 150; ++x)
         white += Near(ScreenPixel(frame, x, 125), {255, 255, 255, 255}, 30) ? 1 : 0;
     EXPECT_GE(white, 8) << "four bold strokes cross the middle row";
+}
+
+TEST(UiFrame, TextLooksTheSameOnASecondDeviceAfterTheFirstDroppedTheAtlasPixels) {
+    // Atlases live on the GPU alone once uploaded; a new context must get them rasterised again.
+    auto frame = [](const char* name) {
+        Testing::OffscreenRenderer renderer(200, 100);
+        Runtime rt;
+        Scene& s = rt.CreateScene("S");
+        GameObject::Create("Camera", &s)->AddComponent<Camera>()->backgroundColor = Color::FromHex("#F4EDE4");
+        auto* canvas = Widget(s, nullptr, "Canvas", {0, 0}, {0, 0});
+        canvas->AddComponent<Canvas>()->scaleMode = CanvasScaleMode::ConstantPixelSize;
+        auto* text = Widget(s, canvas, "Label", {0, 0}, {200, 100})->AddComponent<UI::Text>();
+        text->text = "Ag 42";
+        text->fontSize = 47;  // an atlas of its own in this program
+        text->alignment = UI::TextAnchor::MiddleCenter;
+        rt.Activate(*canvas);
+        rt.Tick(1 / 60.0f);
+        Image img = renderer.Render();
+        Testing::SaveIfAsked(img, name);
+        const UI::FontAtlas* atlas = UI::FontAtlas::Get(UI::FontFace::Regular, 47);
+        EXPECT_FALSE(atlas->texture()->hasCpuCopy()) << name << ": the atlas is on the GPU only";
+        EXPECT_EQ(atlas->texture()->format(), TextureFormat::Alpha8);
+        return img;
+    };
+    const Image first = frame("text_first_device");
+    const Image second = frame("text_second_device");
+    ASSERT_EQ(first.rgba.size(), second.rgba.size());
+    EXPECT_EQ(first.rgba, second.rgba);
+    EXPECT_GT(Testing::CountPixelsNear(first, {0x2E, 0x2A, 0x3A, 255}, 40), 100) << "dark glyphs are drawn";
 }
 
 TEST(Showcase, LoadsAndShowsItsWidgetsAndScene) {

@@ -2,6 +2,10 @@
 // sliders and the triangles the widgets produce.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
@@ -288,6 +292,151 @@ TEST(TextLayout, WrapsAtSpacesBreaksLinesAndAligns) {
 
     style.wordWrap = false;
     EXPECT_EQ(LayoutText("word word word", style, {0, 0, wordWidth, 100}).lines.size(), 1u);
+}
+
+namespace {
+
+// Two layouts place the same glyphs with the same looks.
+void ExpectSameLayout(const TextLayoutResult& a, const TextLayoutResult& b, const std::string& what) {
+    ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << what;
+    ASSERT_EQ(a.lines.size(), b.lines.size()) << what;
+    for (std::size_t i = 0; i < a.glyphs.size(); ++i) {
+        EXPECT_EQ(a.glyphs[i].rect, b.glyphs[i].rect) << what << ", glyph " << i;
+        EXPECT_EQ(a.glyphs[i].uv, b.glyphs[i].uv) << what << ", glyph " << i;
+        EXPECT_EQ(a.glyphs[i].color, b.glyphs[i].color) << what << ", glyph " << i;
+        EXPECT_EQ(a.glyphs[i].texture, b.glyphs[i].texture) << what << ", glyph " << i;
+    }
+}
+
+}  // namespace
+
+TEST(TextLayoutCache, LaysOutAgainExactlyWhenSomethingThatShapesTheTextChanges) {
+    SpriteSheet sheet;
+    sheet.texture = std::make_shared<Texture2D>(64, 64);
+    std::string text = "Wave <b>AV</b> <color=#FF0000>To</color> <sprite=0> wrap me";
+    TextStyle style;
+    style.fontSize = 28;
+    Rect box{0, 0, 200, 120};
+    float scale = 1;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"the text", [&] { text += "!"; }},
+        {"the font size", [&] { style.fontSize = 30; }},
+        {"the face", [&] { style.bold = true; }},
+        {"the alignment", [&] { style.alignment = TextAnchor::LowerRight; }},
+        {"word wrap", [&] { style.wordWrap = false; }},
+        {"line spacing", [&] { style.lineSpacing = 1.5f; }},
+        {"rich text", [&] { style.richText = false; }},
+        {"the colour",
+         [&] {
+             style.color = Color{0, 0, 1, 0.5f};
+         }},
+        {"the sprite sheet", [&] { style.richText = true, style.sprites = &sheet; }},
+        {"the box's width", [&] { box.width = 120; }},
+        {"the box's place", [&] { box.x = 10; }},
+        {"the pixel scale", [&] { scale = 2; }},
+    };
+    TextLayoutCache cache;
+    cache.Get(text, style, box, scale);
+    ASSERT_EQ(cache.layoutCount(), 1);
+    for (const Step& step : steps) {
+        step.change();
+        const int before = cache.layoutCount();
+        const TextLayoutResult& laid = cache.Get(text, style, box, scale);
+        EXPECT_EQ(cache.layoutCount(), before + 1) << "a change of " << step.what << " lays out again";
+        ExpectSameLayout(laid, LayoutText(text, style, box, scale), step.what);
+        cache.Get(text, style, box, scale);
+        EXPECT_EQ(cache.layoutCount(), before + 1)
+            << "the same inputs again reuse the layout (" << step.what << ")";
+    }
+}
+
+TEST(Text, ALabelKeepsItsLayoutUntilItsTextSizeRectangleOrScaleChanges) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* canvas = MakeCanvas(rt, s);
+    auto* o = Widget(s, canvas, "Label", {0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 80});
+    auto* label = o->AddComponent<Text>();
+    label->text = "Keep them awake!";
+    rt.Activate(*canvas);
+    auto draw = [] {
+        DrawList2D list;
+        UiSystem::BuildDrawList(list);
+        return list.vertices();
+    };
+    const std::vector<Vertex2D> first = draw();
+    ASSERT_FALSE(first.empty());
+    const std::vector<Vertex2D> second = draw();
+    EXPECT_EQ(label->layoutCache().layoutCount(), 1) << "an unchanged label is laid out once";
+    ASSERT_EQ(second.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i].position, first[i].position);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"text", [&] { label->SetText("Keep them awake"); }},
+        {"font size", [&] { label->fontSize = 40; }},
+        {"rectangle",
+         [&] {
+             RT(o)->sizeDelta = {200, 80};
+         }},
+        {"canvas scale", [&] { Screen::Set(1440, 2560, 96); }},
+    };
+    for (const Step& step : steps) {
+        const std::vector<Vertex2D> before = draw();
+        const int layouts = label->layoutCache().layoutCount();
+        step.change();
+        const std::vector<Vertex2D> after = draw();
+        EXPECT_EQ(label->layoutCache().layoutCount(), layouts + 1) << step.what;
+        EXPECT_TRUE(after.size() != before.size() || after[0].position != before[0].position)
+            << "the drawn glyphs follow the new " << step.what;
+    }
+    Screen::Set(720, 1280, 96);
+}
+
+TEST(Text, LoadingASceneBakesTheAtlasesOfItsLabelsActiveOrNot) {
+    // Sizes no other test here uses, so that nothing has built them before.
+    Runtime rt;
+    rt.RegisterScene("Labels", [](Scene& s) {
+        auto* canvas = Widget(s, nullptr, "Canvas", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+        canvas->AddComponent<Canvas>();
+        auto label = [&](GameObject* parent, const char* name, float size, bool bold, const char* text) {
+            auto* t =
+                Widget(s, parent, name, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {300, 60})->AddComponent<Text>();
+            t->fontSize = size;
+            t->bold = bold;
+            t->text = text;
+        };
+        label(canvas, "Active", 37, false, "Level 5");
+        auto* screen = Widget(s, canvas, "WonScreen", {0, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0});
+        screen->SetActive(false);
+        label(screen, "Title", 39, true, "Well done");
+        label(screen, "Reward", 41, false, "You earned <b>40</b>");
+    });
+    ASSERT_FALSE(FontAtlas::IsBuilt(FontFace::Regular, 37));
+    rt.LoadScene("Labels", LoadSceneMode::Single);
+    rt.ProcessPendingScenes();
+    EXPECT_TRUE(FontAtlas::IsBuilt(FontFace::Regular, 37)) << "an active label, at its Awake";
+    EXPECT_FALSE(FontAtlas::IsBuilt(FontFace::Bold, 37)) << "no bold face where no text is bold";
+    EXPECT_TRUE(FontAtlas::IsBuilt(FontFace::Bold, 39)) << "a label under an inactive screen";
+    EXPECT_TRUE(FontAtlas::IsBuilt(FontFace::Regular, 39))
+        << "the regular face gives every label its metrics";
+    EXPECT_TRUE(FontAtlas::IsBuilt(FontFace::Bold, 41)) << "a <b> tag needs the bold face";
+
+    const int built = FontAtlas::BuiltCount();
+    rt.Tick(1 / 60.0f);
+    FindFirstObjectByType<Canvas>()->gameObject()->Find("WonScreen")->SetActive(true);
+    DrawList2D list;
+    UiSystem::BuildDrawList(list);
+    rt.Tick(1 / 60.0f);
+    UiSystem::BuildDrawList(list);
+    EXPECT_GT(list.vertices().size(), 0u);
+    EXPECT_EQ(FontAtlas::BuiltCount(), built) << "showing the screen builds no atlas mid-frame";
 }
 
 // ------------------------------------------------------------------ buttons and sliders
