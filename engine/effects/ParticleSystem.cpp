@@ -26,6 +26,12 @@ Color Multiply(const Color& a, const Color& b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
+// The normal of every quad facing `viewer`, in the space of a mesh drawn through `model`: the
+// device turns normals by the inverse transpose of the model matrix, and the transpose undoes it.
+Vector3 QuadNormal(const Matrix4& model, const EffectViewer& viewer) {
+    return glm::transpose(glm::mat3(model)) * -viewer.forward;
+}
+
 // Appends the two triangles of quads [from, to) (four vertices each) to `triangles`.
 void WriteTriangles(std::vector<std::uint32_t>& triangles, std::size_t from, std::size_t to, bool mirrored) {
     const std::size_t first = triangles.size();
@@ -277,8 +283,8 @@ void ParticleSystem::SortForViewer(const EffectViewer& viewer) {
 }
 
 void ParticleSystem::WriteQuads(Mesh& out, const EffectViewer& viewer,
-                                const std::vector<std::uint32_t>& order, const Matrix4& model,
-                                bool colourUvs) const {
+                                const std::vector<std::uint32_t>& order, const Matrix4& model, bool colourUvs,
+                                std::size_t normalsFrom) const {
     const std::size_t n = order.size();
     out.vertices.resize(4 * n);
     out.normals.resize(4 * n);
@@ -289,13 +295,13 @@ void ParticleSystem::WriteQuads(Mesh& out, const EffectViewer& viewer,
     const glm::mat3 linear(toSpace);
     const Vector3 offset(toSpace[3]);
     const Vector3 right = linear * viewer.right, up = linear * viewer.up;
-    // The device turns normals by the inverse transpose of the model matrix; the transpose undoes it.
-    const Vector3 normal = glm::transpose(glm::mat3(model)) * -viewer.forward;
+    // Every vertex has the same normal: those already holding it are left alone.
+    const Vector3 normal = QuadNormal(model, viewer);
+    std::fill(out.normals.begin() + long(4 * std::min(normalsFrom, n)), out.normals.end(), normal);
     const float aspect = std::isfinite(particleAspect) ? std::max(0.0f, particleAspect) : 1.0f;
     Vector3* v = out.vertices.data();
-    Vector3* nm = out.normals.data();
     Vector2* uv = out.uv.data();
-    for (std::size_t k = 0; k < n; ++k, v += 4, nm += 4, uv += 4) {
+    for (std::size_t k = 0; k < n; ++k, v += 4, uv += 4) {
         const Particle& p = particles_[order[k]];
         float halfW = p.size * 0.5f, halfH = p.size * aspect * 0.5f;
         if (flutterSpeed != 0) {
@@ -311,7 +317,6 @@ void ParticleSystem::WriteQuads(Mesh& out, const EffectViewer& viewer,
         v[1] = centre + across - upward;
         v[2] = centre + across + upward;
         v[3] = centre - across + upward;
-        nm[0] = nm[1] = nm[2] = nm[3] = normal;
         if (colourUvs) {
             // Texel centres of the 2x2 colour texture sit at 0.25 and 0.75.
             const Vector2 at(0.25f + 0.5f * Clamp01(p.colorFraction),
@@ -342,7 +347,7 @@ void ParticleSystem::BakeMesh(Mesh& out, const Camera* camera) const {
     std::vector<std::uint32_t> order;
     std::vector<std::uint64_t> keys, scratch;
     SortBackToFront(particles_, viewer, order, keys, scratch);
-    WriteQuads(out, viewer, order, Matrix4(1), false);
+    WriteQuads(out, viewer, order, Matrix4(1), false, 0);
     out.triangles.clear();
     WriteTriangles(out.triangles, 0, order.size(), false);
     out.MarkChanged();
@@ -362,9 +367,14 @@ void ParticleSystem::UpdateMesh(const Camera* camera) {
         mesh_->normals.clear();
         mesh_->uv.clear();
         mesh_->triangles.clear();
-        triangleQuads_ = 0;
+        triangleQuads_ = normalQuads_ = 0;
     } else {
-        WriteQuads(*mesh_, viewer, order_, model, colourUvs);
+        const Vector3 normal = QuadNormal(model, viewer);
+        if (!(normal == quadNormal_)) normalQuads_ = 0;
+        quadNormal_ = normal;
+        WriteQuads(*mesh_, viewer, order_, model, colourUvs,
+                   std::min(normalQuads_, mesh_->normals.size() / 4));
+        normalQuads_ = order_.size();
         // Quad k's indices depend on k alone (and on the winding a mirrored transform needs), so
         // only the quads beyond those written before are added.
         const bool mirrored = det < 0;

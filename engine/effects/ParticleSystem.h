@@ -173,10 +173,11 @@ class ParticleSystem : public MeshRenderer {
     void EmitNow(int count);
     // Brings order_ up to date for the viewer: back to front, equal depths in emission order.
     void SortForViewer(const EffectViewer& viewer);
-    // Writes four vertices per particle in `order` into `out`, through `toSpace` (the world to the
-    // mesh's space); `colourUvs` addresses the colour texture instead of the quad's corners.
+    // Writes four vertices per particle in `order` into `out`, in the space of a mesh drawn
+    // through `model`; `colourUvs` addresses the colour texture instead of the quad's corners. The
+    // normals of the first `normalsFrom` quads are taken to be right already.
     void WriteQuads(Mesh& out, const EffectViewer& viewer, const std::vector<std::uint32_t>& order,
-                    const Matrix4& toSpace, bool colourUvs) const;
+                    const Matrix4& model, bool colourUvs, std::size_t normalsFrom) const;
     void UpdateColourTexture();
     Orv::Random::Generator& Random();
 
@@ -192,8 +193,9 @@ class ParticleSystem : public MeshRenderer {
     std::unique_ptr<Orv::Random::Generator> random_;
     std::shared_ptr<Mesh> mesh_;
     EffectMaterial material_;
-    // What the mesh's triangle list and the colour texture were last made for.
-    std::size_t triangleQuads_ = 0;
+    // What the mesh's triangles, its normals and the colour texture were last made for.
+    std::size_t triangleQuads_ = 0, normalQuads_ = 0;
+    Vector3 quadNormal_{0, 0, 0};
     bool triangleMirrored_ = false;
     std::optional<std::pair<ColorRange, ColorGradient>> colourTexels_;
 };

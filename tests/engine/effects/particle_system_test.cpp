@@ -448,22 +448,31 @@ TEST_F(ParticleTest, QuadsFollowTheObjectThroughZeroAndMirroredScales) {
         Vector3 scale;
         std::size_t triangles;
     };
-    for (Step s : {Step{{1, 1, 1}, 10}, Step{{0, 1, 1}, 0}, Step{{2, 1, 1}, 10}, Step{{-1, 1, 1}, 10},
-                   Step{{1, 1, 1}, 10}}) {
+    for (Step s : {Step{{1, 1, 1}, 10}, Step{{0, 1, 1}, 0}, Step{{2, 1, 1}, 10}, Step{{1, 1, -1}, 10},
+                   Step{{1, 1, 2}, 10}, Step{{1, 1, 1}, 10}}) {
         ps->gameObject()->transform()->localScale = s.scale;
         if (s.scale.x == 2) ps->Emit(3);  // more quads than the triangle list held
         world.Frames(1, 0.01f);
         const Mesh& m = *ps->mesh();
         const std::size_t quads = std::size_t(ps->particleCount());
-        ASSERT_EQ(m.triangles.size(), s.triangles == 0 ? 0 : 6 * quads) << "scale x " << s.scale.x;
+        ASSERT_EQ(m.triangles.size(), s.triangles == 0 ? 0 : 6 * quads)
+            << s.scale.x << "," << s.scale.y << "," << s.scale.z;
         const Matrix4 model = ps->transform()->LocalToWorldMatrix();
         for (std::size_t t = 0; t < m.triangles.size() / 3; ++t) {
             Vector3 a = Vector3(model * Vector4(m.vertices[m.triangles[3 * t]], 1));
             Vector3 b = Vector3(model * Vector4(m.vertices[m.triangles[3 * t + 1]], 1));
             Vector3 c = Vector3(model * Vector4(m.vertices[m.triangles[3 * t + 2]], 1));
             // The device flips the front face under a mirror, so the stored winding flips too.
-            const float facing = glm::cross(b - a, c - a).z * (s.scale.x < 0 ? -1.0f : 1.0f);
-            ASSERT_GT(facing, 0) << "triangle " << t << " at scale x " << s.scale.x;
+            const bool mirrored = s.scale.x * s.scale.y * s.scale.z < 0;
+            const float facing = glm::cross(b - a, c - a).z * (mirrored ? -1.0f : 1.0f);
+            ASSERT_GT(facing, 0) << "triangle " << t << " at scale " << s.scale.x << "," << s.scale.y << ","
+                                 << s.scale.z;
+        }
+        // The device turns normals by the inverse transpose; every one must come out facing the camera.
+        const glm::mat3 toWorld = glm::inverse(glm::transpose(glm::mat3(model)));
+        for (std::size_t v = 0; s.triangles > 0 && v < m.normals.size(); ++v) {
+            ASSERT_LT(glm::distance(glm::normalize(toWorld * m.normals[v]), Vector3(0, 0, 1)), 1e-4f)
+                << "vertex " << v << " at scale " << s.scale.x << "," << s.scale.y << "," << s.scale.z;
         }
     }
 }
