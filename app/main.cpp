@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameStats.h"
+#include "app/AllocationCounter.h"
+#include "app/BenchReport.h"
 #include "app/LevelEndWatch.h"
 #include "app/Modules.h"
 #include "app/Options.h"
@@ -126,12 +127,15 @@ int Run(const Options& options) {
     // Headless runs step a fixed time so that a run is exactly repeatable; a window follows the clock.
     const bool realTime = !options.dt && !options.headless;
     const double fixedDt = options.dt.value_or(1.0 / 60.0);
-    // Measured only when asked for; the histograms are 40 kB each whatever the length of the run.
-    struct Bench {
-        FrameStats thread, process, wall;
-    };
-    std::unique_ptr<Bench> bench =
-        options.bench || !options.frameTimes.empty() ? std::make_unique<Bench>() : nullptr;
+    // Measured only when asked for.
+    std::unique_ptr<BenchReport> bench;
+    if (options.bench || !options.frameTimes.empty()) {
+        bench = std::make_unique<BenchReport>(OH_COUNTS_ALLOCATIONS ? &AllocationCounter::Count : nullptr);
+        runtime.sceneLoaded.Add(
+            [&bench](Engine::SceneHandle, Engine::LoadSceneMode) { bench->SceneLoaded(); });
+        AllocationCounter::EnableBacktraces();
+        AllocationCounter::Enable(true);
+    }
     // Per-frame costs in order, for finding the hitches a median hides (the first frames of a level).
     std::vector<std::array<double, 3>> frameTimes;
     auto last = std::chrono::steady_clock::now();
@@ -152,22 +156,25 @@ int Run(const Options& options) {
             last = now;
         }
 
-        const double cpuStart = bench ? FrameStats::CpuSeconds() : 0;
-        const double threadStart = bench ? FrameStats::ThreadCpuSeconds() : 0;
-        const double wallStart = bench ? FrameStats::WallSeconds() : 0;
+        if (bench) bench->BeginFrame();
         if (!backend->PollEvents()) break;
         if (script) script->BeforeFrame(runtime, *backend, static_cast<float>(dt));
         TickStrictly(runtime, static_cast<float>(dt));
         backend->Present();
         if (script) script->AfterFrame(runtime, *backend);
         if (bench) {
-            bench->thread.Add(FrameStats::ThreadCpuSeconds() - threadStart);
-            bench->process.Add(FrameStats::CpuSeconds() - cpuStart);
-            bench->wall.Add(FrameStats::WallSeconds() - wallStart);
-            if (!options.frameTimes.empty())
-                frameTimes.push_back({FrameStats::ThreadCpuSeconds() - threadStart,
-                                      FrameStats::CpuSeconds() - cpuStart,
-                                      FrameStats::WallSeconds() - wallStart});
+            const Engine::RenderStats stats = backend->LastRenderStats();
+            BenchReport::RendererCounts counts;
+            if (backend->Renders()) {
+                counts.draws = stats.drawCalls;
+                counts.triangles = static_cast<long>(stats.triangles);
+                counts.textureBytes = static_cast<long>(stats.textureBytesUploaded);
+            }
+            bench->EndFrame(counts);
+            if (!options.frameTimes.empty()) {
+                const BenchReport::Costs& c = bench->LastFrame();
+                frameTimes.push_back({c.thread, c.process, c.wall});
+            }
         }
 
         levelEnd.AfterFrame(dt);
@@ -186,10 +193,9 @@ int Run(const Options& options) {
                          frameTimes[i][2] * 1e3);
         std::fclose(f);
     }
+    if (bench) AllocationCounter::Enable(false);
     if (options.bench) {
-        std::printf("%s\n", bench->thread.Report("bench").c_str());
-        std::printf("%s\n", bench->process.Report("bench process cpu").c_str());
-        std::printf("%s\n", bench->wall.Report("bench wall").c_str());
+        std::printf("%s", bench->Text().c_str());
     }
     std::fflush(stdout);
     return 0;
