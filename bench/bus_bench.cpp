@@ -1,9 +1,14 @@
 // Cost of the bus and of Task.Run next to the plainest thing that does the same job: a vector of
-// std::function called in a loop. The bus pays for its snapshot (a shared list, no copy unless a
-// handler changes it), the type test per subscription and the shared message; a task pays for
-// its routine object, driver and scheduler record.
+// std::function called in a loop. The bus pays for its snapshot (a count on the list, no copy
+// unless a handler changes it) and the type test per subscription; a task pays for its routine
+// object, driver and scheduler record.
+//
+// BM_BusSendRatio and BM_BusSendToBaseRatio time the bus and the vector of std::function in
+// alternating batches within one benchmark and report the ratio as the counter "bus/function"
+// (the goal: at most 2 to the sent type, 2.5 to a base type, for 10 subscribers).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -96,6 +101,51 @@ void BM_FunctionVector(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FunctionVector)->Arg(1)->Arg(10)->Arg(100);
+
+// Alternating batches of a bus send and of the std::function loop over the same handlers, the
+// clock read around each batch; the iteration time is the bus's, the ratio a counter.
+template <class Subscribed>
+void SendRatio(benchmark::State& state) {
+    Orv::EventBus::EventBus bus;
+    std::vector<std::function<void(Loaded&)>> handlers;
+    long sum = 0;
+    for (int i = 0; i < state.range(0); ++i) {
+        bus.Subscribe<Subscribed>([&sum](Subscribed& m) { sum += m.value; });
+        handlers.push_back([&sum](Loaded& m) { sum += m.value; });
+    }
+    auto message = std::make_shared<Loaded>();
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBatch = 256;
+    Clock::duration busTime{}, functionTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            bus.Send(message);
+            benchmark::ClobberMemory();
+        }
+        auto t1 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            for (auto& h : handlers) h(*message);
+            benchmark::ClobberMemory();
+        }
+        auto t2 = Clock::now();
+        busTime += t1 - t0;
+        functionTime += t2 - t1;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["bus/function"] = double(busTime.count()) / double(functionTime.count());
+    state.counters["bus ns/send"] =
+        double(std::chrono::duration_cast<std::chrono::nanoseconds>(busTime).count()) /
+        double(state.iterations() * kBatch);
+}
+void BM_BusSendRatio(benchmark::State& state) {
+    SendRatio<Loaded>(state);
+}
+BENCHMARK(BM_BusSendRatio)->Arg(10);
+void BM_BusSendToBaseRatio(benchmark::State& state) {
+    SendRatio<Msg>(state);
+}
+BENCHMARK(BM_BusSendToBaseRatio)->Arg(10);
 
 struct Host : Engine::Component {};
 

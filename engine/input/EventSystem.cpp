@@ -19,11 +19,53 @@ namespace {
 struct Raycasters {
     std::vector<std::pair<EventToken, EventSystem::Raycaster>> list;
     EventToken last = 0;
+    // Buffers kept between casts, so that a cast allocates nothing once they have grown; a cast
+    // from inside a raycaster (none does so) gets buffers of its own.
+    std::vector<std::pair<EventToken, EventSystem::Raycaster>> snapshot;
+    int casting = 0;
 };
 Raycasters& AllRaycasters() {
     static Raycasters r;
     return r;
 }
+
+// The one cast of the pointer event being delivered (see EventSystem::FrontHit).
+struct EventCast {
+    bool active = false;
+    bool cast = false;
+    Vector2 position{0, 0};
+    std::vector<RaycastResult> hits;
+};
+EventCast& CurrentEventCast() {
+    static EventCast c;
+    return c;
+}
+
+// Marks the delivery of one pointer event at `position`; events do not nest, but a handler that
+// makes the runtime process input would start another, which then gets its own cast.
+class EventCastScope {
+  public:
+    explicit EventCastScope(Vector2 position)
+        : savedActive_(CurrentEventCast().active), savedPosition_(CurrentEventCast().position) {
+        EventCast& c = CurrentEventCast();
+        c.active = true;
+        c.cast = false;
+        c.position = position;
+    }
+    ~EventCastScope() {
+        // An outer event, if any, casts again on its next question.
+        EventCast& c = CurrentEventCast();
+        c.active = savedActive_;
+        c.position = savedPosition_;
+        c.cast = false;
+    }
+    EventCastScope(const EventCastScope&) = delete;
+    EventCastScope& operator=(const EventCastScope&) = delete;
+
+  private:
+    bool savedActive_;
+    Vector2 savedPosition_;
+};
 
 // A platform's usual touch slop is a couple of millimetres; less turns shaky taps into drags.
 constexpr float kDragThresholdMillimetres = 2.0f;
@@ -70,11 +112,6 @@ void Execute(GameObject* target, PointerEventData& e, void (I::*method)(PointerE
     }
 }
 
-GameObject* FrontHit(Vector2 position) {
-    auto hits = EventSystem::RaycastAll(position);
-    return hits.empty() ? nullptr : hits.front().gameObject;
-}
-
 void Refresh(Input::Internal::PointerTrack& p) {
     p.data.position = p.position;
     p.data.pointerPress = p.press.get();
@@ -82,7 +119,7 @@ void Refresh(Input::Internal::PointerTrack& p) {
 }
 
 void Press(Input::Internal::PointerTrack& p, float now) {
-    GameObject* hit = FrontHit(p.position);
+    GameObject* hit = EventSystem::FrontHit(p.position);
     GameObject* down = FindUp(hit, [](const GameObject& o) { return Handles<IPointerDownHandler>(o); });
     GameObject* click = FindUp(hit, [](const GameObject& o) { return Handles<IPointerClickHandler>(o); });
     p.pressed = true;
@@ -115,7 +152,7 @@ void Move(Input::Internal::PointerTrack& p) {
 }
 
 void Release(Input::Internal::PointerTrack& p) {
-    GameObject* hit = FrontHit(p.position);
+    GameObject* hit = EventSystem::FrontHit(p.position);
     GameObject* click = FindUp(hit, [](const GameObject& o) { return Handles<IPointerClickHandler>(o); });
     Ref<GameObject> press = p.press, drag = p.drag;
     bool dragged = p.data.dragging;
@@ -143,6 +180,7 @@ void ProcessPointer(State& state, const RawPointerEvent& raw, float now) {
     p.position = screen;
     state.lastPointerPosition = screen;
     Refresh(p);
+    const EventCastScope cast(screen);
 
     switch (raw.phase) {
         case PointerPhase::Down:
@@ -177,16 +215,56 @@ void RemoveRaycaster(EventToken token) {
     std::erase_if(AllRaycasters().list, [&](auto& entry) { return entry.first == token; });
 }
 
-std::vector<RaycastResult> RaycastAll(Vector2 screenPosition) {
-    std::vector<RaycastResult> hits;
-    auto snapshot = AllRaycasters().list;  // a raycaster may remove itself
-    for (auto& [token, raycaster] : snapshot)
-        if (raycaster) raycaster(screenPosition, hits);
+namespace {
+
+void CastInto(Vector2 screenPosition, std::vector<RaycastResult>& hits) {
+    Raycasters& r = AllRaycasters();
+    hits.clear();
+    std::vector<std::pair<EventToken, Raycaster>> nested;
+    // A raycaster may remove itself: walk a copy of the list.
+    auto& snapshot = r.casting > 0 ? nested : r.snapshot;
+    snapshot = r.list;
+    ++r.casting;
+    try {
+        for (auto& [token, raycaster] : snapshot)
+            if (raycaster) raycaster(screenPosition, hits);
+    } catch (...) {
+        --r.casting;
+        throw;
+    }
+    --r.casting;
     std::erase_if(hits, [](const RaycastResult& h) { return !Usable(h.gameObject); });
     std::stable_sort(hits.begin(), hits.end(), [](const RaycastResult& a, const RaycastResult& b) {
         return a.sortOrder > b.sortOrder;
     });
+}
+
+GameObject* FirstUsable(const std::vector<RaycastResult>& hits) {
+    for (const RaycastResult& h : hits)
+        if (Usable(h.gameObject)) return h.gameObject;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<RaycastResult> RaycastAll(Vector2 screenPosition) {
+    std::vector<RaycastResult> hits;
+    CastInto(screenPosition, hits);
     return hits;
+}
+
+GameObject* FrontHit(Vector2 screenPosition) {
+    EventCast& c = CurrentEventCast();
+    if (c.active && c.position == screenPosition) {
+        if (!c.cast) {
+            CastInto(screenPosition, c.hits);
+            c.cast = true;
+        }
+        return FirstUsable(c.hits);
+    }
+    static std::vector<RaycastResult> fresh;
+    CastInto(screenPosition, fresh);
+    return FirstUsable(fresh);
 }
 
 Vector2 PrimaryPointerPosition() {

@@ -65,8 +65,15 @@ using Raycaster = std::function<void(Vector2 screenPosition, std::vector<Raycast
 EventToken AddRaycaster(Raycaster raycaster);
 void RemoveRaycaster(EventToken token);
 
-// Every hit under the position, front-most first.
+// Every hit under the position, front-most first, cast afresh.
 std::vector<RaycastResult> RaycastAll(Vector2 screenPosition);
+
+// The front-most hit under the position that is still active, or null. While a pointer event is
+// being delivered, a question about that event's own position is answered from the one cast the
+// event made, shared by the event system and every handler it calls (the hits that a handler
+// deactivated or destroyed since are passed over); any other position, or any call outside
+// delivery, casts afresh.
+GameObject* FrontHit(Vector2 screenPosition);
 
 // Screen position of the primary pointer (the mouse, or the first touch).
 Vector2 PrimaryPointerPosition();

@@ -3,8 +3,7 @@
 #include "engine/reflect/TypeRegistry.h"
 
 bool InputView::GetIsPointerHovering() const {
-    auto hits = Engine::EventSystem::RaycastAll(Engine::EventSystem::PrimaryPointerPosition());
-    return !hits.empty() && hits.front().gameObject == gameObject();
+    return Engine::EventSystem::FrontHit(Engine::EventSystem::PrimaryPointerPosition()) == gameObject();
 }
 
 void InputView::HandleBeginDrag(Engine::PointerEventData& e) {

@@ -50,8 +50,9 @@ class InputView : public Engine::Component, public InputViewPointerHandlers {
     bool isDragging = false;     // a drag accepted by this relay is in progress
     std::int32_t pointerID = 0;  // pointer id of the last accepted drag
 
-    // True when the front-most hit at the primary pointer is this widget's own object. Casts
-    // afresh on every call: the answer must follow the pointer within one frame's events.
+    // True when the front-most hit at the primary pointer is this widget's own object. The
+    // answer follows the pointer within one frame's events: inside a pointer event it is that
+    // event's one cast, shared by every handler; outside, each call casts afresh.
     bool GetIsPointerHovering() const;
 
     static void Describe(Engine::Fields<InputView>& f) {

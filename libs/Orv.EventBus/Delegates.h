@@ -52,6 +52,11 @@ class MessageCallable {
     R operator()(const std::shared_ptr<Owner>& owner, T& message) const {
         return byReference_ ? byReference_(message) : shared_(std::shared_ptr<T>(owner, &message));
     }
+    // The same for an owner that makes its shared pointer on demand (see MessageOwner).
+    template <class Owner>
+    R Call(const Owner& owner, T& message) const {
+        return byReference_ ? byReference_(message) : shared_(std::shared_ptr<T>(owner.Get(), &message));
+    }
 
   private:
     SharedFunction shared_;

@@ -11,6 +11,8 @@
 // LevelLoaded sent as Message reaches Message subscribers only.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -37,7 +39,7 @@ class EventBus {
         auto subscription =
             std::make_shared<Subscription<TEventMessage>>(std::move(handler), std::move(filter));
         auto receipt = subscription->Receipt();
-        Append({typeid(TEventMessage), std::move(subscription)});
+        Append({Detail::KeyOf<TEventMessage>(), std::move(subscription)});
         return receipt;
     }
 
@@ -48,29 +50,55 @@ class EventBus {
     template <EventMessage TEventMessage>
     void Send(const std::shared_ptr<TEventMessage>& message) {
         if (!message) return;
-        const auto snapshot = subscriptions;  // shares the list; see List below
-        const std::shared_ptr<IEventMessage> erased(message, static_cast<IEventMessage*>(message.get()));
-        for (const Entry& entry : *snapshot)
-            if (IsSameOrBaseOf<TEventMessage>(entry.type)) entry.subscription->Deliver(erased);
+        using Types = Detail::TypeSet<TEventMessage>;
+        // The message seen as each type a subscription may be for, worked out once per send.
+        std::array<void*, Types::Size> subobjects;
+        Types::Subobjects(message.get(), subobjects);
+        const Detail::MessageOwner owner(message);
+        const Delivery delivery(*list_);
+        for (const Entry& entry : delivery.entries()) {
+            for (std::size_t i = 0; i < Types::Size; ++i) {
+                if (entry.type == Types::Keys[i]) {
+                    entry.subscription->DeliverMatched(subobjects[i], owner);
+                    break;
+                }
+            }
+        }
     }
 
-    std::size_t SubscriptionCount() const { return subscriptions->size(); }
+    std::size_t SubscriptionCount() const { return list_->entries.size(); }
 
   private:
-    // Copy on write: a Send holds the list it walks, and any change while someone holds it goes to
-    // a fresh copy. A Send with no change during its delivery therefore copies nothing, and what it
-    // walks is exactly the list as it was when it started.
     // Each entry keeps its subscription's type beside it, so that skipping a subscription of
     // another type costs no call.
     struct Entry {
-        std::type_index type;
+        Detail::TypeKey type;
         std::shared_ptr<const ISubscription> subscription;
     };
-    using List = std::vector<Entry>;
-    void Append(Entry entry);
-    List& Writable();
+    // Copy on write with a count of the deliveries walking the list: a Send walks the list as it
+    // was when it started, and a change while any delivery walks it goes to a fresh copy (the old
+    // list goes with its last delivery). A Send with no change during its delivery copies nothing
+    // and touches no atomic count. Everything runs on one thread, so the count is a plain int.
+    struct List {
+        std::vector<Entry> entries;
+        int holders = 1;  // the bus itself, plus one per delivery walking this list
+    };
+    class Delivery {
+      public:
+        explicit Delivery(List& list) : list_(&list) { ++list_->holders; }
+        Delivery(const Delivery&) = delete;
+        Delivery& operator=(const Delivery&) = delete;
+        ~Delivery() { Release(list_); }
+        const std::vector<Entry>& entries() const { return list_->entries; }
 
-    std::shared_ptr<List> subscriptions;
+      private:
+        List* list_;
+    };
+    static void Release(List* list);
+    void Append(Entry entry);
+    std::vector<Entry>& Writable();
+
+    List* list_;
 };
 
 }  // namespace Orv::EventBus

@@ -45,6 +45,19 @@ concept EventMessage = std::is_class_v<T> && std::is_convertible_v<T*, IEventMes
 
 namespace Detail {
 
+// A message type's identity for matching a send to its subscriptions: the address of a variable
+// of its own, compared as a pointer (a std::type_index compares names, which costs a string
+// comparison for every pair of types that differ).
+using TypeKey = const void*;
+template <class T>
+struct KeyHolder {
+    static constexpr char key = 0;
+};
+template <class T>
+constexpr TypeKey KeyOf() {
+    return &KeyHolder<T>::key;
+}
+
 template <class T>
 concept DeclaresBases = requires {
     typename T::EventBases::Type;
@@ -78,12 +91,25 @@ struct Expand<Bases<Self, Direct...>> {
         ((out = ClosureOf<Direct>::Fill(out)), ...);
         return out;
     }
+    static constexpr TypeKey* FillKeys(TypeKey* out) {
+        *out++ = KeyOf<Self>();
+        ((out = ClosureOf<Direct>::FillKeys(out)), ...);
+        return out;
+    }
+    // The addresses of the Self, Direct... subobjects of *p, in the order of FillKeys.
+    static void** FillSubobjects(Self* p, void** out) {
+        *out++ = p;
+        ((out = ClosureOf<Direct>::FillSubobjects(static_cast<Direct*>(p), out)), ...);
+        return out;
+    }
 };
 
 template <>
 struct ClosureOf<IEventMessage> {
     static constexpr std::size_t Size = 0;
     static const std::type_info** Fill(const std::type_info** out) { return out; }
+    static constexpr TypeKey* FillKeys(TypeKey* out) { return out; }
+    static void** FillSubobjects(IEventMessage*, void** out) { return out; }
 };
 
 template <class T>
@@ -97,6 +123,8 @@ struct ClosureOf {
     using Declared = Expand<typename DeclaredBases<T>::type>;
     static constexpr std::size_t Size = Declared::Size;
     static const std::type_info** Fill(const std::type_info** out) { return Declared::Fill(out); }
+    static constexpr TypeKey* FillKeys(TypeKey* out) { return Declared::FillKeys(out); }
+    static void** FillSubobjects(T* p, void** out) { return Declared::FillSubobjects(p, out); }
 };
 
 template <EventMessage T>
@@ -111,6 +139,21 @@ struct TypeSet {
             return a;
         }();
         return ids;
+    }
+
+    // The same types as Get(), as keys.
+    static constexpr std::array<TypeKey, Size> MakeKeys() {
+        std::array<TypeKey, Size> a{};
+        ClosureOf<T>::FillKeys(a.data());
+        a[Size - 1] = KeyOf<IEventMessage>();
+        return a;
+    }
+    static constexpr std::array<TypeKey, Size> Keys = MakeKeys();
+
+    // The subobjects of *message that the types of Keys() name, in the same order.
+    static void Subobjects(T* message, std::array<void*, Size>& out) {
+        ClosureOf<T>::FillSubobjects(message, out.data());
+        out[Size - 1] = static_cast<IEventMessage*>(message);
     }
 };
 

@@ -27,6 +27,12 @@ class Subscription final : public ISubscription {
         DeliverTyped(eventMessage, *typed);
     }
 
+    void DeliverMatched(void* subscribed, const Detail::MessageOwner& owner) const override {
+        auto& typed = *static_cast<TEventMessage*>(subscribed);
+        if (filter && !filter.Call(owner, typed)) return;
+        if (Handler) Handler.Call(owner, typed);
+    }
+
     // The typed delivery (a name of its own, since TEventMessage may be IEventMessage itself).
     // `owner` keeps the message alive for handlers that want to hold on to it.
     void DeliverTyped(const std::shared_ptr<IEventMessage>& owner, TEventMessage& eventMessage) const {

@@ -190,6 +190,49 @@ TEST_F(PointerTest, RaycastAllMergesRaycastersFrontToBack) {
     EXPECT_EQ(order, (std::vector<GameObject*>{b, c, a}));
 }
 
+// Asks the event system what is under the event's position, the way InputView does.
+class FrontAsker : public Component, public IPointerDownHandler {
+  public:
+    std::vector<GameObject*> answers;
+    bool hideSelf = false;
+    void OnPointerDown(PointerEventData& e) override {
+        if (hideSelf) gameObject()->SetActive(false);
+        answers.push_back(EventSystem::FrontHit(e.position));
+    }
+};
+
+TEST_F(PointerTest, OnePointerEventIsCastOnceForEveryHandler) {
+    auto* front = GameObject::Create("Front", scene);
+    auto* back = GameObject::Create("Back", scene);
+    rays.Add(front, {0, 0, 100, 100}, 2);
+    rays.Add(back, {0, 0, 100, 100}, 1);
+    auto* first = front->AddComponent<FrontAsker>();
+    auto* second = front->AddComponent<FrontAsker>();
+    Pointer(PointerPhase::Down, 10, 10);
+    Frame();
+    // The event system's own cast, shared by both handlers.
+    EXPECT_EQ(rays.positions.size(), 1u);
+    EXPECT_EQ(first->answers, std::vector<GameObject*>{front});
+    EXPECT_EQ(second->answers, std::vector<GameObject*>{front});
+    // Outside delivery, and at any other position, each question casts afresh.
+    EXPECT_EQ(EventSystem::FrontHit({10, 90}), front);
+    EXPECT_EQ(EventSystem::FrontHit({150, 90}), nullptr);
+    EXPECT_EQ(rays.positions.size(), 3u);
+}
+
+TEST_F(PointerTest, TheSharedCastPassesOverWhatAHandlerHidSinceItWasMade) {
+    auto* front = GameObject::Create("Front", scene);
+    auto* back = GameObject::Create("Back", scene);
+    rays.Add(front, {0, 0, 100, 100}, 2);
+    rays.Add(back, {0, 0, 100, 100}, 1);
+    auto* asker = front->AddComponent<FrontAsker>();
+    asker->hideSelf = true;
+    Pointer(PointerPhase::Down, 10, 10);
+    Frame();
+    EXPECT_EQ(asker->answers, std::vector<GameObject*>{back});
+    EXPECT_EQ(rays.positions.size(), 1u);
+}
+
 TEST_F(PointerTest, PointersAreTrackedIndependently) {
     Widget("A", {0, 0, 100, 100});
     Widget("B", {100, 0, 100, 100});

@@ -335,6 +335,24 @@ TEST_F(InputViewTest, ReceivesARealDragFromTheEventSystem) {
     EXPECT_FALSE(relay->isDragging);
 }
 
+TEST_F(InputViewTest, EachPointerEventIsCastOnceForTheEventSystemAndEveryRelay) {
+    using Engine::Input::PointerPhase;
+    // A second relay on the same widget asks the same question in the same events.
+    auto* second = relay->gameObject()->AddComponent<InputView>();
+    int secondClicks = 0;
+    second->OnPointerClick.Add([&](PointerEventData&) { ++secondClicks; });
+    const std::size_t before = rays.positions.size();
+    Engine::Input::QueuePointer({0, PointerPhase::Down, {40, 50}});
+    Engine::Input::QueuePointer({0, PointerPhase::Move, {44, 50}});  // under the drag threshold
+    Engine::Input::QueuePointer({0, PointerPhase::Up, {44, 50}});
+    rt.Tick(0.02f);
+    EXPECT_EQ(relayed, (std::vector<std::string>{"down(0)", "up(0)", "click(0)"}));
+    EXPECT_EQ(secondClicks, 1);
+    // Down and up cast once each (the move casts nothing: no drag began); before, the event
+    // system and each relay's down, up and click cast of their own: 2 + 2 x 3.
+    EXPECT_EQ(rays.positions.size(), before + 2);
+}
+
 TEST(InputViewType, IsRegisteredWithItsStateFields) {
     const Engine::TypeInfo* info = Engine::TypeRegistry::Get().Find("InputView");
     ASSERT_NE(info, nullptr);

@@ -1,0 +1,69 @@
+// What --bench reports per run: counters over all frames and over the steady ones, and the
+// longest frame at the start of the last scene loaded.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/BenchReport.h"
+
+namespace {
+
+std::uint64_t fakeAllocations = 0;
+std::uint64_t FakeCount() {
+    return fakeAllocations;
+}
+
+// The numbers of one "bench LABEL: median A, max B per frame; steady frames: median C, max D over N" line.
+struct CounterLine {
+    long long median = -1, max = -1, steadyMedian = -1, steadyMax = -1;
+    std::size_t steadyFrames = 0;
+};
+CounterLine Parse(const std::string& text, const std::string& label) {
+    CounterLine c;
+    auto at = text.find("bench " + label + ": ");
+    if (at == std::string::npos) return c;
+    std::sscanf(text.c_str() + at + label.size() + 8,
+                "median %lld, max %lld per frame; steady frames: median %lld, max %lld over %zu", &c.median,
+                &c.max, &c.steadyMedian, &c.steadyMax, &c.steadyFrames);
+    return c;
+}
+
+TEST(BenchReport, SteadyFramesLeaveOutTheFirstHalfAndTheFramesAfterALoad) {
+    BenchReport report(&FakeCount);
+    // 400 frames; frame f allocates f < 200 ? 50 : 0, except frame 250, which loads a scene and
+    // allocates 1000, and the 20 after it, which allocate 7 each.
+    for (long f = 0; f < 400; ++f) {
+        report.BeginFrame();
+        if (f == 250) report.SceneLoaded();
+        fakeAllocations += f == 250 ? 1000 : (f > 250 && f <= 270) ? 7 : f < 200 ? 50 : 0;
+        report.EndFrame({3, 12, -1});
+    }
+    const std::string text = report.Text();
+    CounterLine allocations = Parse(text, "allocations");
+    EXPECT_EQ(allocations.max, 1000);
+    // Steady: the second half, from 60 frames after the load on: 310..399.
+    EXPECT_EQ(allocations.steadyFrames, 90u);
+    EXPECT_EQ(allocations.steadyMax, 0);
+    CounterLine draws = Parse(text, "draws");
+    EXPECT_EQ(draws.median, 3);
+    EXPECT_EQ(Parse(text, "triangles").steadyMax, 12);
+    EXPECT_NE(text.find("bench texture bytes: not counted"), std::string::npos) << text;
+    EXPECT_NE(text.find("from frame 250 (the last scene load)"), std::string::npos) << text;
+}
+
+TEST(BenchReport, WithoutACounterAllocationsAreNotCounted) {
+    BenchReport report;
+    for (int f = 0; f < 3; ++f) {
+        report.BeginFrame();
+        report.EndFrame({});
+    }
+    const std::string text = report.Text();
+    EXPECT_NE(text.find("bench: 3 frames"), std::string::npos) << text;
+    EXPECT_NE(text.find("bench allocations: not counted"), std::string::npos) << text;
+    EXPECT_NE(text.find("bench peak rss: "), std::string::npos) << text;
+    EXPECT_GT(BenchReport::PeakRssKilobytes(), 0);
+}
+
+}  // namespace
