@@ -143,28 +143,9 @@ GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent)
             scene.roots_.push_back(std::move(object));
         map.emplace_back(&src, raw);
         for (auto& comp : src.components_) {
-            std::unique_ptr<Component> copy;
-            if (auto* t = dynamic_cast<const Transform*>(comp.get())) {
-                Transform* tt = nullptr;
-                if (auto* rt = dynamic_cast<const RectTransform*>(t)) {
-                    auto r = std::make_unique<RectTransform>();
-                    r->anchorMin = rt->anchorMin;
-                    r->anchorMax = rt->anchorMax;
-                    r->pivot = rt->pivot;
-                    r->anchoredPosition = rt->anchoredPosition;
-                    r->sizeDelta = rt->sizeDelta;
-                    tt = r.get();
-                    copy = std::move(r);
-                } else {
-                    copy = std::make_unique<Transform>();
-                    tt = static_cast<Transform*>(copy.get());
-                }
-                tt->localPosition = t->localPosition;
-                tt->localRotation = t->localRotation;
-                tt->localScale = t->localScale;
-            } else {
-                copy = cloner_->CreateLike(*comp);
-            }
+            // Every component, transforms too, is made by its registered type and its fields are
+            // copied through its field list below, once the whole tree exists to remap references.
+            std::unique_ptr<Component> copy = cloner_->CreateLike(*comp);
             copy->enabled_ = comp->enabled_;
             copy->awake_ = copy->started_ = copy->enabledCalled_ = false;
             copy->gameObject_ = raw;

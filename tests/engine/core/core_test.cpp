@@ -411,10 +411,15 @@ class FakeContent final : public SceneFileLoader, public ComponentCloner {
         back->SetParent(card);
         card->GetComponent<Card>()->back = back;
     }
-    std::unique_ptr<Component> CreateLike(const Component&) const override {
+    std::unique_ptr<Component> CreateLike(const Component& original) const override {
+        if (dynamic_cast<const Transform*>(&original)) return std::make_unique<Transform>();
         return std::make_unique<Card>();
     }
     void CopyFields(Component& copy, const Component& original, const ObjectRemap& remap) const override {
+        if (auto* t = dynamic_cast<Transform*>(&copy)) {  // transforms are cloned like any component
+            t->localPosition = dynamic_cast<const Transform&>(original).localPosition + Vector3(0, 0, 1);
+            return;
+        }
         auto* to = dynamic_cast<Card*>(&copy);
         auto* from = dynamic_cast<const Card*>(&original);
         if (!to || !from) return;
@@ -458,5 +463,7 @@ TEST(Content, ScenesAndClonesComeThroughTheInstalledInterfaces) {
     EXPECT_EQ(copy->text, "scenes/Table.json (copy)");
     EXPECT_EQ(copy->back.get(), copy->gameObject()->Find("Back"));  // remapped into the clone
     EXPECT_NE(copy->back.get(), original->back.get());
+    EXPECT_EQ(copy->transform()->localPosition, original->transform()->localPosition + Vector3(0, 0, 1));
+    EXPECT_EQ(copy->gameObject()->Find("Back")->transform()->parent(), copy->transform());
     EXPECT_EQ(rt.Enabled<Card>().size(), 2u);
 }
