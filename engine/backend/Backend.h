@@ -56,7 +56,11 @@ class Backend {
     virtual bool IsSuspended() const { return false; }
     // Blocks until an event arrives (used while suspended).
     virtual void WaitForEvent() {}
-    // Shows the frame the runtime just rendered.
+    // Shows the frame the runtime just rendered. A window then waits out the rest of the frame
+    // time: the display's refresh interval (with vsync), or the frame time of the current runtime's
+    // requested frame rate (Time::RequestFrameRate) when that is longer, a wait that an incoming
+    // event cuts back to the display's (FramePacer). Headless backends never wait, so a headless
+    // run takes no longer than its frames' work.
     virtual void Present() = 0;
     // Reads back the last rendered frame; false when this backend does not render or the options
     // did not ask for captured frames.

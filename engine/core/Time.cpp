@@ -31,5 +31,11 @@ double unscaledTime() {
 long frameCount() {
     return Runtime::Current().clock().frameCount();
 }
+int requestedFrameRate() {
+    return Runtime::Current().clock().requestedFrameRate();
+}
+void RequestFrameRate(int framesPerSecond) {
+    Runtime::Current().clock().RequestFrameRate(framesPerSecond);
+}
 
 }  // namespace Engine::Time

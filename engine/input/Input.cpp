@@ -69,6 +69,7 @@ void StepFrame(Runtime& runtime, State& s) {
     // Handlers may queue more input; that belongs to the next frame.
     std::vector<QueuedInput> events = std::move(s.queue);
     s.queue.clear();
+    s.anyInput = !events.empty();
     float now = static_cast<float>(runtime.clock().unscaledTime());
     for (const QueuedInput& e : events) {
         switch (e.kind) {
@@ -85,6 +86,8 @@ void StepFrame(Runtime& runtime, State& s) {
                 break;
             case QueuedInput::Kind::MouseMotion:
                 s.frameMotion += e.delta;
+                break;
+            case QueuedInput::Kind::Activity:
                 break;
         }
     }
@@ -154,6 +157,14 @@ void QueueMouseButton(int button, bool down) {
     q.button = button;
     q.down = down;
     Internal::Current().queue.push_back(q);
+}
+
+void QueueActivity() {
+    Runtime* runtime = Runtime::TryCurrent();
+    if (!runtime) return;
+    QueuedInput q;
+    q.kind = QueuedInput::Kind::Activity;
+    Internal::StateOf(*runtime).queue.push_back(q);
 }
 
 // ---------------------------------------------------------------- queries
@@ -266,6 +277,11 @@ Vector3 mousePosition() {
     if (!Internal::TryCurrent()) return {0, 0, 0};
     Vector2 p = EventSystem::PrimaryPointerPosition();
     return {p.x, p.y, 0};
+}
+
+bool AnyInputThisFrame() {
+    const State* s = Internal::TryCurrent();
+    return s && s->anyInput;
 }
 
 bool IsKeyName(std::string_view key) {

@@ -44,6 +44,11 @@ bool GetMouseButtonUp(int button);
 // Screen position (bottom-left origin) of the mouse, or of the first touch; z is 0.
 Vector3 mousePosition();
 
+// True during a frame whose input queue held anything: a pointer, key, mouse button or motion
+// event, or a sign of the player the platform reported with QueueActivity (a wheel turn, a window
+// event). For code that eases off while nobody plays, such as a lower frame rate on a still screen.
+bool AnyInputThisFrame();
+
 // Whether `key` is a key name the input module knows (scripts are checked against these).
 bool IsKeyName(std::string_view key);
 

@@ -26,5 +26,9 @@ void QueueMouseMotion(Vector2 delta);
 // Mouse buttons (0 left, 1 right, 2 middle). The left button also follows pointer 0 going down
 // and up, so a backend may report it either way, or both.
 void QueueMouseButton(int button, bool down);
+// A sign of the player that the input module has no query for (a wheel turn, another mouse button,
+// the window moved, resized, focused or uncovered): it only makes AnyInputThisFrame true. Dropped
+// when no runtime is current, as the platform reports some of these before the game runs.
+void QueueActivity();
 
 }  // namespace Engine::Input

@@ -23,7 +23,7 @@ class Runtime;
 namespace Engine::Input::Internal {
 
 struct QueuedInput {
-    enum class Kind { Pointer, Key, MouseButton, MouseMotion };
+    enum class Kind { Pointer, Key, MouseButton, MouseMotion, Activity };
     Kind kind = Kind::Pointer;
     RawPointerEvent pointer;
     std::string key;
@@ -56,6 +56,7 @@ struct State {
     Vector2 frameMotion{0, 0};  // collected while the frame's queue is read (window pixels)
     Vector2 mouseAxes{0, 0};    // "Mouse X", "Mouse Y" of the current frame
     float horizontal = 0, vertical = 0;
+    bool anyInput = false;  // the current frame's queue held something
 
     CursorLockMode lock = CursorLockMode::None;
 };

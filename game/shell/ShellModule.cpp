@@ -8,6 +8,7 @@
 #include "game/shell/CameraFraming.h"
 #include "game/shell/CubicleStatus.h"
 #include "game/shell/Fade.h"
+#include "game/shell/IdleFrameRate.h"
 #include "game/shell/MainUIPrototype.h"
 #include "game/shell/MuteSwitch.h"
 #include "game/shell/ReturnFade.h"
@@ -24,6 +25,7 @@ void RegisterShellModule() {
     Engine::RegisterAudioModule();
     Engine::TypeRegistry::RegisterComponent<CubicleStatus>("CubicleStatus");
     Engine::TypeRegistry::RegisterComponent<Fade>("Fade");
+    Engine::TypeRegistry::RegisterComponent<IdleFrameRate>("IdleFrameRate");
     Engine::TypeRegistry::RegisterComponent<MainUIPrototype>("MainUIPrototype");
     Engine::TypeRegistry::RegisterComponent<ReturnFade>("ReturnFade");
     Engine::TypeRegistry::RegisterComponent<SafeArea>("SafeArea");

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
@@ -152,6 +154,7 @@ void SdlGlBackend::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.windowID != SDL_GetWindowID(window_)) break;
+            Input::QueueActivity();
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     quit_ = true;
@@ -183,7 +186,11 @@ void SdlGlBackend::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (e.button.button != SDL_BUTTON_LEFT) {
+                Input::QueueActivity();
+                break;
+            }
             bool down = e.type == SDL_MOUSEBUTTONDOWN;
             mouseDown_ = down;
             Vector2 p(e.button.x * pixelsPerPoint_, e.button.y * pixelsPerPoint_);
@@ -198,6 +205,9 @@ void SdlGlBackend::HandleEvent(const SDL_Event& e) {
                 Vector2(e.motion.xrel * pixelsPerPoint_, e.motion.yrel * pixelsPerPoint_));
             break;
         }
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which != SDL_TOUCH_MOUSEID) Input::QueueActivity();
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
@@ -215,9 +225,15 @@ void SdlGlBackend::HandleEvent(const SDL_Event& e) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            if (e.key.repeat) break;
+            if (e.key.repeat) {
+                Input::QueueActivity();  // a key held down
+                break;
+            }
             std::string name = Lower(SDL_GetKeyName(e.key.keysym.sym));
-            if (!name.empty()) Input::QueueKey(name, e.type == SDL_KEYDOWN);
+            if (!name.empty())
+                Input::QueueKey(name, e.type == SDL_KEYDOWN);
+            else
+                Input::QueueActivity();
             break;
         }
         default:
@@ -260,25 +276,39 @@ void SdlGlBackend::Present() {
     }
     device_->BlitToWindow(pixelWidth_, pixelHeight_);
     SDL_GL_SwapWindow(window_);
-    Pace();
+    Runtime* runtime = Runtime::TryCurrent();
+    Pace(runtime ? runtime->clock().requestedFrameRate() : 0);
 }
 
-// A display that ignores the swap interval (a virtual X server) would let the loop spin as fast
-// as it can; with vsync asked for, hold frames to the display's refresh rate instead.
-void SdlGlBackend::Pace() {
-    Uint64 now = SDL_GetPerformanceCounter();
-    double freq = double(SDL_GetPerformanceFrequency());
-    if (options_.vsync && lastPresent_ != 0) {
-        double elapsed = double(now - lastPresent_) / freq;
-        double wait = refreshSeconds_ - elapsed;
-        if (wait > 0.001) {
-            SDL_Delay(Uint32(wait * 1000));
-            while (double(SDL_GetPerformanceCounter() - lastPresent_) / freq < refreshSeconds_) {
-            }
-            now = SDL_GetPerformanceCounter();
-        }
-    }
-    lastPresent_ = now;
+// A display that ignores the swap interval (a virtual X server) would let the loop run as fast as
+// it can; with vsync asked for, frames are held to the display's refresh rate, and to the rate the
+// game requests when that is lower. The waits sleep: a frame that starts a fraction of a
+// millisecond late costs less than a core kept busy.
+void SdlGlBackend::Pace(int requestedFrameRate) {
+    const double display = options_.vsync ? refreshSeconds_ : 0;
+    const double requested = requestedFrameRate > 0 ? 1.0 / requestedFrameRate : 0;
+    const FramePacer::Wait wait = pacer_.Plan(Now(), display, requested);
+    SleepUntil(wait.sleepUntil);
+    const bool byEvent = wait.orEventUntil > wait.sleepUntil && WaitForEventUntil(wait.orEventUntil);
+    pacer_.Woke(Now(), byEvent);
+}
+
+double SdlGlBackend::Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void SdlGlBackend::SleepUntil(double until) {
+    const double seconds = SecondsUntil(Now(), until);
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// SDL waits in whole milliseconds and leaves the event in the queue for PollEvents; the rest of a
+// millisecond is slept.
+bool SdlGlBackend::WaitForEventUntil(double until) {
+    const int milliseconds = static_cast<int>(SecondsUntil(Now(), until) * 1000);
+    if (milliseconds > 0 && SDL_WaitEventTimeout(nullptr, milliseconds)) return true;
+    SleepUntil(until);
+    return false;
 }
 
 RenderStats SdlGlBackend::LastRenderStats() const {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/backend/Backend.h"
+#include "engine/backend/FramePacer.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -40,7 +41,12 @@ class SdlGlBackend final : public Backend {
     void HandleEvent(const SDL_Event& e);
     void UpdateScreen();
     int PointerIdForFinger(long long fingerId, bool allocate);
-    void Pace();
+    // Waits out the rest of the frame (FramePacer) after a present.
+    void Pace(int requestedFrameRate);
+    static double Now();  // seconds on the steady clock
+    static void SleepUntil(double until);
+    // Waits until `until` or until an event arrives; true when an event ended the wait.
+    static bool WaitForEventUntil(double until);
     // Follows the input module's cursor lock with SDL's relative mouse mode and window grab.
     void ApplyCursorLock();
 
@@ -56,7 +62,7 @@ class SdlGlBackend final : public Backend {
     int cursorMode_ = 0;                // CursorLockMode::None
     std::map<long long, int> fingers_;  // SDL finger id -> pointer id
     double refreshSeconds_ = 1.0 / 60;
-    unsigned long long lastPresent_ = 0;
+    FramePacer pacer_;
 };
 
 }  // namespace Engine

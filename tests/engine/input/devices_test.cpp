@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,37 @@ TEST_F(DevicesTest, EachRuntimeHasItsOwnState) {
         EXPECT_FALSE(Input::GetKey("a"));
     }
     EXPECT_TRUE(Input::GetKey("a"));
+}
+
+TEST_F(DevicesTest, AnyInputIsTrueOnlyInTheFrameWhoseQueueHeldSomething) {
+    const std::vector<std::function<void()>> kinds = {
+        [] {
+            Input::QueuePointer({0, Input::PointerPhase::Move, {5, 5}});
+        },
+        [] { Input::QueueKey("x", true); },  // held afterwards: no new input
+        [] { Input::QueueMouseButton(1, true); },
+        [] {
+            Input::QueueMouseMotion({1, 0});
+        },
+        [] { Input::QueueActivity(); },
+    };
+    Frame();
+    EXPECT_FALSE(Input::AnyInputThisFrame());
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        kinds[i]();
+        EXPECT_FALSE(Input::AnyInputThisFrame()) << "queued, not yet read: " << i;
+        Frame();
+        EXPECT_TRUE(Input::AnyInputThisFrame()) << i;
+        Frame();
+        EXPECT_FALSE(Input::AnyInputThisFrame()) << "the frame after: " << i;
+    }
+}
+
+TEST(Devices, ActivityWithoutARuntimeIsDropped) {
+    Input::QueueActivity();
+    Runtime rt;
+    rt.Tick(0.1f);
+    EXPECT_FALSE(Input::AnyInputThisFrame());
 }
 
 TEST(Devices, KeyNamesAreTheSdlNames) {

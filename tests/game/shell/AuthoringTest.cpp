@@ -8,6 +8,7 @@
 #include "engine/reflect/Content.h"
 #include "game/shell/CubicleStatus.h"
 #include "game/shell/Fade.h"
+#include "game/shell/IdleFrameRate.h"
 #include "game/shell/MainUIPrototype.h"
 #include "game/shell/SafeArea.h"
 
@@ -35,6 +36,12 @@ TEST(ShellAuthoring, EverySettingCanBeAuthoredInAScene) {
     EXPECT_EQ(ui->showRingShop.get(), scene.Find("Canvas/Safe/RingShop"));
     EXPECT_EQ(ui->blackImage->gameObject(), scene.Find("Canvas/Black"));
     EXPECT_EQ(ui->fadeSpeed, 3);
+    auto* idle = scene.Find("Menu")->GetComponent<IdleFrameRate>();
+    EXPECT_EQ(idle->idleFrameRate, 20);
+    EXPECT_EQ(idle->idleAfter, 7.5f);
+    ASSERT_EQ(idle->busyWhileActive.size(), 2u);
+    EXPECT_EQ(idle->busyWhileActive[0].get(), scene.Find("Canvas/Safe/WatchShop"));
+    EXPECT_EQ(idle->busyWhileActive[1].get(), scene.Find("Canvas/Safe/RingShop"));
     EXPECT_EQ(scene.Find("Canvas/Fade")->GetComponent<Fade>()->fadeDuration, 0.75f);
     EXPECT_NE(scene.Find("Canvas/Safe")->GetComponent<SafeArea>(), nullptr);
     EXPECT_NE(scene.Find("Desk")->GetComponent<CubicleStatus>(), nullptr);
