@@ -1,15 +1,46 @@
 #include "engine/render/DrawList2D.h"
 
+#include <cmath>
+#include <limits>
+
 namespace Engine {
+
+bool DrawList2D::Overlaps(const Batch& batch, const Bounds& bounds) const {
+    if (!batch.bounds.Overlaps(bounds)) return false;
+    for (int q = batch.first; q >= 0; q = quads_[std::size_t(q)].next)
+        if (quads_[std::size_t(q)].bounds.Overlaps(bounds)) return true;
+    return false;
+}
 
 void DrawList2D::AddQuad(const Vector2 corners[4], const Vector2 uvs[4], const Color& color,
                          const Texture2D* texture) {
-    auto base = static_cast<std::uint32_t>(vertices_.size());
     for (int i = 0; i < 4; ++i) vertices_.push_back({corners[i], uvs[i], color});
-    if (commands_.empty() || commands_.back().texture != texture)
-        commands_.push_back({texture, static_cast<std::uint32_t>(indices_.size()), 0});
-    indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    commands_.back().indexCount += 6;
+    Bounds b{glm::min(glm::min(corners[0], corners[1]), glm::min(corners[2], corners[3])),
+             glm::max(glm::max(corners[0], corners[1]), glm::max(corners[2], corners[3]))};
+    // A corner that is not a number could land anywhere: such a quad keeps its place.
+    if (!std::isfinite(b.lo.x + b.lo.y + b.hi.x + b.hi.y))
+        b = {Vector2(-std::numeric_limits<float>::infinity()),
+             Vector2(std::numeric_limits<float>::infinity())};
+
+    // The earliest batch of this texture that no later batch stands in the way of: everything
+    // drawn after the quad's new place and added before it lies apart from it.
+    int target = -1;
+    for (int i = int(batches_.size()) - 1; i >= 0; --i) {
+        const Batch& batch = batches_[std::size_t(i)];
+        if (batch.texture == texture) target = i;
+        if (Overlaps(batch, b)) break;
+    }
+    const int quad = int(quads_.size());
+    quads_.push_back({b, -1});
+    if (target < 0) {
+        batches_.push_back({texture, b, quad, quad});
+    } else {
+        Batch& batch = batches_[std::size_t(target)];
+        quads_[std::size_t(batch.last)].next = quad;
+        batch.last = quad;
+        batch.bounds = {glm::min(batch.bounds.lo, b.lo), glm::max(batch.bounds.hi, b.hi)};
+    }
+    finished_ = false;
 }
 
 void DrawList2D::AddRect(const Rect& r, const Rect& uv, const Color& color, const Texture2D* texture) {
@@ -20,10 +51,29 @@ void DrawList2D::AddRect(const Rect& r, const Rect& uv, const Color& color, cons
     AddQuad(corners, uvs, color, texture);
 }
 
-void DrawList2D::Clear() {
-    vertices_.clear();
+void DrawList2D::Finish() const {
+    if (finished_) return;
     indices_.clear();
     commands_.clear();
+    for (const Batch& batch : batches_) {
+        DrawCommand2D cmd{batch.texture, std::uint32_t(indices_.size()), 0};
+        for (int q = batch.first; q >= 0; q = quads_[std::size_t(q)].next) {
+            const auto base = std::uint32_t(q) * 4;
+            indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        cmd.indexCount = std::uint32_t(indices_.size()) - cmd.firstIndex;
+        commands_.push_back(cmd);
+    }
+    finished_ = true;
+}
+
+void DrawList2D::Clear() {
+    vertices_.clear();
+    quads_.clear();
+    batches_.clear();
+    indices_.clear();
+    commands_.clear();
+    finished_ = true;
 }
 
 }  // namespace Engine

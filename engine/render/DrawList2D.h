@@ -1,5 +1,14 @@
 // DrawList2D: textured, coloured triangles in screen pixels (origin bottom-left), built by the
-// user interface each frame and drawn on top of the 3-D scene in the order they were added.
+// user interface each frame and drawn on top of the 3-D scene.
+//
+// Quads are drawn as if in the order they were added: a quad always comes after every earlier quad
+// that it may overlap. Quads that cannot share a pixel (their bounding boxes are apart) may swap
+// places, so that quads with the same texture gather into one command (one draw) even when other
+// textures come between them: the widgets of a list of cards (background, picture, price) take a
+// draw per texture instead of a draw per widget. Blending only mixes what lands on one pixel, so
+// the picture is the same. The vertices stay in the order they were added; only the indices and
+// commands follow the drawing order.
+//
 // It holds no GPU state, so layout code and its tests run without a graphics context.
 #pragma once
 
@@ -35,14 +44,45 @@ class DrawList2D {
     void Clear();
 
     const std::vector<Vertex2D>& vertices() const { return vertices_; }
-    const std::vector<std::uint32_t>& indices() const { return indices_; }
-    const std::vector<DrawCommand2D>& commands() const { return commands_; }
-    bool empty() const { return commands_.empty(); }
+    // Six per quad, in drawing order; each command draws a run of them with its texture.
+    const std::vector<std::uint32_t>& indices() const {
+        Finish();
+        return indices_;
+    }
+    const std::vector<DrawCommand2D>& commands() const {
+        Finish();
+        return commands_;
+    }
+    bool empty() const { return batches_.empty(); }
 
   private:
+    struct Bounds {
+        Vector2 lo, hi;
+        bool Overlaps(const Bounds& o) const {
+            // Touching counts: a shared edge is never worth the doubt.
+            return lo.x <= o.hi.x && o.lo.x <= hi.x && lo.y <= o.hi.y && o.lo.y <= hi.y;
+        }
+    };
+    // The quads of one texture that are drawn together, as a list through Quad::next.
+    struct Batch {
+        const Texture2D* texture;
+        Bounds bounds;  // of all its quads
+        int first, last;
+    };
+    struct Quad {
+        Bounds bounds;
+        int next;  // the batch's next quad, -1 at its end
+    };
+    bool Overlaps(const Batch& batch, const Bounds& bounds) const;
+    void Finish() const;
+
     std::vector<Vertex2D> vertices_;
-    std::vector<std::uint32_t> indices_;
-    std::vector<DrawCommand2D> commands_;
+    std::vector<Quad> quads_;
+    std::vector<Batch> batches_;
+    // Worked out from the batches when first asked for after a change.
+    mutable std::vector<std::uint32_t> indices_;
+    mutable std::vector<DrawCommand2D> commands_;
+    mutable bool finished_ = true;
 };
 
 }  // namespace Engine

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "engine/core/Errors.h"
@@ -15,6 +16,7 @@
 #include "engine/core/Transform.h"
 #include "engine/reflect/Content.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DrawList2D.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
@@ -361,4 +363,109 @@ TEST(Mesh, PrimitivesAreClosedFlatShadedAndFaceOutwards) {
     EXPECT_EQ(quad->normals[0], Vector3(0, 0, 1)) << "a quad faces a camera on +Z looking down -Z";
     EXPECT_EQ(Mesh::Primitive(PrimitiveType::Plane)->normals[0], Vector3(0, 1, 0));
     EXPECT_EQ(Mesh::Primitive(PrimitiveType::None), nullptr);
+}
+
+// ------------------------------------------------------------------ 2-D draw lists
+
+namespace {
+
+// Which quads (by the order they were added) each command draws, and with which texture.
+std::vector<std::pair<const Texture2D*, std::vector<int>>> Drawn(const DrawList2D& list) {
+    std::vector<std::pair<const Texture2D*, std::vector<int>>> out;
+    for (const DrawCommand2D& cmd : list.commands()) {
+        out.push_back({cmd.texture, {}});
+        for (std::uint32_t i = cmd.firstIndex; i < cmd.firstIndex + cmd.indexCount; i += 6)
+            out.back().second.push_back(int(list.indices()[i] / 4));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(DrawList2D, QuadsOfATextureShareACommandUnlessAnOverlapOrdersThem) {
+    Texture2D a(1, 1), b(1, 1);
+    const Rect left{0, 0, 10, 10}, right{100, 0, 10, 10}, farRight{200, 0, 10, 10};
+    struct Quad {
+        Rect rect;
+        const Texture2D* texture;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Quad> quads;
+        std::vector<std::pair<const Texture2D*, std::vector<int>>> drawn;
+    };
+    const Case cases[] = {
+        {"apart: the later A joins the first",
+         {{left, &a}, {right, &b}, {farRight, &a}},
+         {{&a, {0, 2}}, {&b, {1}}}},
+        {"B under the later A keeps them apart",
+         {{left, &a}, {right, &b}, {{105, 5, 10, 10}, &a}},
+         {{&a, {0}}, {&b, {1}}, {&a, {2}}}},
+        {"touching counts as overlapping",
+         {{left, &a}, {right, &b}, {{110, 0, 10, 10}, &a}},
+         {{&a, {0}}, {&b, {1}}, {&a, {2}}}},
+        {"an overlap with its own texture is no obstacle",
+         {{left, &a}, {right, &b}, {{5, 5, 10, 10}, &a}},
+         {{&a, {0, 2}}, {&b, {1}}}},
+        {"plain colour is a texture of its own",
+         {{left, nullptr}, {right, &a}, {farRight, nullptr}},
+         {{nullptr, {0, 2}}, {&a, {1}}}},
+        {"the earliest reachable command",
+         {{left, &a}, {right, &b}, {farRight, &a}, {{300, 0, 10, 10}, &b}, {{400, 0, 10, 10}, &a}},
+         {{&a, {0, 2, 4}}, {&b, {1, 3}}}},
+    };
+    for (const Case& c : cases) {
+        DrawList2D list;
+        for (const Quad& q : c.quads) list.AddRect(q.rect, {0, 0, 1, 1}, Color{1, 1, 1, 0.5f}, q.texture);
+        EXPECT_EQ(Drawn(list), c.drawn) << c.name;
+        EXPECT_EQ(list.vertices().size(), 4 * c.quads.size()) << c.name;
+        EXPECT_EQ(list.vertices()[4].position, Vector2(c.quads[1].rect.x, c.quads[1].rect.y))
+            << c.name << ": the vertices stay in the order added";
+    }
+    DrawList2D list;
+    list.AddRect(left, {0, 0, 1, 1}, Color{}, &a);
+    const Vector2 nowhere[4] = {Vector2(NAN), Vector2(NAN), Vector2(NAN), Vector2(NAN)}, uvs[4] = {};
+    list.AddQuad(nowhere, uvs, Color{}, &b);
+    list.AddRect(farRight, {0, 0, 1, 1}, Color{}, &a);
+    EXPECT_EQ(Drawn(list).size(), 3u) << "a quad that is not a number keeps its place";
+    list.Clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(list.commands().empty() && list.indices().empty() && list.vertices().empty());
+}
+
+// Whatever the quads, each is drawn once, and any two whose boxes meet are drawn in the order added.
+TEST(DrawList2D, OverlappingQuadsAreDrawnInTheOrderAdded) {
+    Texture2D textures[4] = {Texture2D(1, 1), Texture2D(1, 1), Texture2D(1, 1), Texture2D(1, 1)};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(0, 300), size(1, 60);
+    DrawList2D list;
+    for (int round = 0; round < 20; ++round) {
+        list.Clear();
+        std::vector<Rect> rects;
+        std::vector<const Texture2D*> texture;
+        for (int i = 0; i < 80; ++i) {
+            rects.push_back({coordinate(random), coordinate(random), size(random), size(random)});
+            texture.push_back(i % 5 == 4 ? nullptr : &textures[random() % 4]);
+            list.AddRect(rects.back(), {0, 0, 1, 1}, Color{}, texture.back());
+        }
+        std::vector<int> position(rects.size(), -1);
+        int next = 0;
+        for (const auto& [tex, quads] : Drawn(list))
+            for (int q : quads) {
+                ASSERT_EQ(position[std::size_t(q)], -1) << "quad " << q << " drawn twice";
+                EXPECT_EQ(tex, texture[std::size_t(q)]);
+                position[std::size_t(q)] = next++;
+            }
+        ASSERT_EQ(next, int(rects.size())) << "every quad is drawn";
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const Rect &p = rects[i], &q = rects[j];
+                bool meet = p.x <= q.x + q.width && q.x <= p.x + p.width && p.y <= q.y + q.height &&
+                            q.y <= p.y + p.height;
+                if (meet) {
+                    EXPECT_LT(position[i], position[j]) << "quads " << i << " and " << j;
+                }
+            }
+        EXPECT_LT(list.commands().size(), rects.size()) << "some quads share a command";
+    }
 }
