@@ -1,7 +1,8 @@
 // Cost of the bus and of Task.Run next to the plainest thing that does the same job: a vector of
 // std::function called in a loop. The bus pays for its snapshot (a count on the list, no copy
-// unless a handler changes it) and the type test per subscription; a task pays for its routine
-// object, driver and scheduler record.
+// unless a handler changes it), for finding the subscriptions of the sent type and its bases (one
+// table look-up per type, a merge when several have subscriptions) and for one call per
+// subscription; a task pays for its routine object, driver and scheduler record.
 //
 // BM_BusSendRatio and BM_BusSendToBaseRatio time the bus and the vector of std::function in
 // alternating batches within one benchmark and report the ratio as the counter "bus/function"
@@ -17,8 +18,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/routines/Routine.h"
-#include "libs/Orv.EventBus/EventBus.h"
 #include "game/timing/EngineTasks.h"
+#include "libs/Orv.EventBus/EventBus.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void BM_BusSend(benchmark::State& state) {
 }
 BENCHMARK(BM_BusSend)->Arg(1)->Arg(10)->Arg(100);
 
-// Subscribers to the base Msg: the sent type's base list is walked for each of them.
+// Subscribers to the base Msg: found through the sent type's base list, once per send.
 void BM_BusSendToBase(benchmark::State& state) {
     Orv::EventBus::EventBus bus;
     long sum = 0;
@@ -104,13 +105,17 @@ BENCHMARK(BM_FunctionVector)->Arg(1)->Arg(10)->Arg(100);
 
 // Alternating batches of a bus send and of the std::function loop over the same handlers, the
 // clock read around each batch; the iteration time is the bus's, the ratio a counter.
-template <class Subscribed>
+// With two types subscribed, alternately, the bus merges their subscriptions back into order.
+template <class Subscribed, class AlsoSubscribed = Subscribed>
 void SendRatio(benchmark::State& state) {
     Orv::EventBus::EventBus bus;
     std::vector<std::function<void(Loaded&)>> handlers;
     long sum = 0;
     for (int i = 0; i < state.range(0); ++i) {
-        bus.Subscribe<Subscribed>([&sum](Subscribed& m) { sum += m.value; });
+        if (i % 2 == 0)
+            bus.Subscribe<Subscribed>([&sum](Subscribed& m) { sum += m.value; });
+        else
+            bus.Subscribe<AlsoSubscribed>([&sum](AlsoSubscribed& m) { sum += m.value; });
         handlers.push_back([&sum](Loaded& m) { sum += m.value; });
     }
     auto message = std::make_shared<Loaded>();
@@ -146,6 +151,10 @@ void BM_BusSendToBaseRatio(benchmark::State& state) {
     SendRatio<Msg>(state);
 }
 BENCHMARK(BM_BusSendToBaseRatio)->Arg(10);
+void BM_BusSendMixedRatio(benchmark::State& state) {
+    SendRatio<Loaded, Msg>(state);
+}
+BENCHMARK(BM_BusSendMixedRatio)->Arg(10);
 
 struct Host : Engine::Component {};
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -39,7 +40,8 @@ class EventBus {
         auto subscription =
             std::make_shared<Subscription<TEventMessage>>(std::move(handler), std::move(filter));
         auto receipt = subscription->Receipt();
-        Append({Detail::KeyOf<TEventMessage>(), std::move(subscription)});
+        const Detail::ErasedCall<void> deliver = subscription->DeliveryCall();
+        Append(Detail::TypeIndexOf<TEventMessage>(), {0, deliver, std::move(subscription)});
         return receipt;
     }
 
@@ -51,37 +53,66 @@ class EventBus {
     void Send(const std::shared_ptr<TEventMessage>& message) {
         if (!message) return;
         using Types = Detail::TypeSet<TEventMessage>;
+        const auto& types = Types::Indices();
         // The message seen as each type a subscription may be for, worked out once per send.
         std::array<void*, Types::Size> subobjects;
         Types::Subobjects(message.get(), subobjects);
         const Detail::MessageOwner owner(message);
         const Delivery delivery(*list_);
-        for (const Entry& entry : delivery.entries()) {
-            for (std::size_t i = 0; i < Types::Size; ++i) {
-                if (entry.type == Types::Keys[i]) {
-                    entry.subscription->DeliverMatched(subobjects[i], owner);
-                    break;
-                }
-            }
+        std::array<Run, Types::Size> runs;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < types.count; ++i) {
+            const auto* entries = delivery.list().For(types.index[i]);
+            if (entries)
+                runs[count++] = {entries->data(), entries->data() + entries->size(),
+                                 subobjects[types.slot[i]]};
+        }
+        if (count == 1) {
+            // The usual case: the subscriptions of one type, already in subscription order.
+            void* const as = runs[0].message;
+            for (const Entry *e = runs[0].next, *end = runs[0].end; e != end; ++e)
+                e->deliver.invoke(e->deliver.target, as, owner);
+        } else if (count > 1) {
+            DeliverMerged(runs.data(), count, owner);
         }
     }
 
-    std::size_t SubscriptionCount() const { return list_->entries.size(); }
+    std::size_t SubscriptionCount() const { return list_->count; }
 
   private:
-    // Each entry keeps its subscription's type beside it, so that skipping a subscription of
-    // another type costs no call.
+    // One subscription as the delivery loop sees it: its delivery as a plain function with its
+    // target (held by `subscription`), so that a delivery makes one indirect call, straight into
+    // the handler unless there is a filter. `sequence` is the subscription order across all types.
     struct Entry {
-        Detail::TypeKey type;
+        std::uint64_t sequence;
+        Detail::ErasedCall<void> deliver;
         std::shared_ptr<const ISubscription> subscription;
     };
-    // Copy on write with a count of the deliveries walking the list: a Send walks the list as it
-    // was when it started, and a change while any delivery walks it goes to a fresh copy (the old
-    // list goes with its last delivery). A Send with no change during its delivery copies nothing
-    // and touches no atomic count. Everything runs on one thread, so the count is a plain int.
+    // The entries of one subscribed type still to be offered a message, and the message as that
+    // type.
+    struct Run {
+        const Entry* next;
+        const Entry* end;
+        void* message;
+    };
+    // Several types match (subscriptions to the sent type and to its bases): the runs are merged
+    // back into subscription order.
+    static void DeliverMerged(Run* runs, std::size_t count, const Detail::MessageOwner& owner);
+
+    // The subscriptions grouped by their type (indexed by Detail::TypeIndexOf), each group in
+    // subscription order. Copy on write with a count of the deliveries walking the list: a Send
+    // walks the list as it was when it started, and a change while any delivery walks it goes to a
+    // fresh copy (the old list goes with its last delivery). A Send with no change during its
+    // delivery copies nothing and touches no atomic count. Everything runs on one thread, so the
+    // count is a plain int.
     struct List {
-        std::vector<Entry> entries;
+        std::vector<std::vector<Entry>> byType;
+        std::size_t count = 0;
         int holders = 1;  // the bus itself, plus one per delivery walking this list
+        const std::vector<Entry>* For(std::uint32_t type) const {
+            if (type >= byType.size() || byType[type].empty()) return nullptr;
+            return &byType[type];
+        }
     };
     class Delivery {
       public:
@@ -89,16 +120,20 @@ class EventBus {
         Delivery(const Delivery&) = delete;
         Delivery& operator=(const Delivery&) = delete;
         ~Delivery() { Release(list_); }
-        const std::vector<Entry>& entries() const { return list_->entries; }
+        const List& list() const { return *list_; }
 
       private:
         List* list_;
     };
-    static void Release(List* list);
-    void Append(Entry entry);
-    std::vector<Entry>& Writable();
+    static void Release(List* list) {
+        if (--list->holders == 0) Free(list);
+    }
+    static void Free(List* list);
+    void Append(std::uint32_t type, Entry entry);
+    List& Writable();
 
     List* list_;
+    std::uint64_t nextSequence_ = 0;
 };
 
 }  // namespace Orv::EventBus

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
@@ -56,6 +57,15 @@ struct KeyHolder {
 template <class T>
 constexpr TypeKey KeyOf() {
     return &KeyHolder<T>::key;
+}
+
+// The same identity as a small number, handed out on first use, so that a bus finds the
+// subscriptions made for a type by indexing a table instead of searching one.
+std::uint32_t NextTypeIndex();
+template <class T>
+std::uint32_t TypeIndexOf() {
+    static const std::uint32_t index = NextTypeIndex();
+    return index;
 }
 
 template <class T>
@@ -96,6 +106,11 @@ struct Expand<Bases<Self, Direct...>> {
         ((out = ClosureOf<Direct>::FillKeys(out)), ...);
         return out;
     }
+    static std::uint32_t* FillIndices(std::uint32_t* out) {
+        *out++ = TypeIndexOf<Self>();
+        ((out = ClosureOf<Direct>::FillIndices(out)), ...);
+        return out;
+    }
     // The addresses of the Self, Direct... subobjects of *p, in the order of FillKeys.
     static void** FillSubobjects(Self* p, void** out) {
         *out++ = p;
@@ -109,6 +124,7 @@ struct ClosureOf<IEventMessage> {
     static constexpr std::size_t Size = 0;
     static const std::type_info** Fill(const std::type_info** out) { return out; }
     static constexpr TypeKey* FillKeys(TypeKey* out) { return out; }
+    static std::uint32_t* FillIndices(std::uint32_t* out) { return out; }
     static void** FillSubobjects(IEventMessage*, void** out) { return out; }
 };
 
@@ -124,6 +140,7 @@ struct ClosureOf {
     static constexpr std::size_t Size = Declared::Size;
     static const std::type_info** Fill(const std::type_info** out) { return Declared::Fill(out); }
     static constexpr TypeKey* FillKeys(TypeKey* out) { return Declared::FillKeys(out); }
+    static std::uint32_t* FillIndices(std::uint32_t* out) { return Declared::FillIndices(out); }
     static void** FillSubobjects(T* p, void** out) { return Declared::FillSubobjects(p, out); }
 };
 
@@ -149,6 +166,32 @@ struct TypeSet {
         return a;
     }
     static constexpr std::array<TypeKey, Size> Keys = MakeKeys();
+
+    // The types of Keys as type indices, each once (a diamond lists a base twice): index[i] is
+    // the type at Keys[slot[i]], its first place there.
+    struct Indexed {
+        std::size_t count = 0;
+        std::array<std::uint32_t, Size> index{};
+        std::array<std::uint32_t, Size> slot{};
+    };
+    static const Indexed& Indices() {
+        static const Indexed indexed = [] {
+            std::array<std::uint32_t, Size> all{};
+            ClosureOf<T>::FillIndices(all.data());
+            all[Size - 1] = TypeIndexOf<IEventMessage>();
+            Indexed r;
+            for (std::size_t i = 0; i < Size; ++i) {
+                bool seen = false;
+                for (std::size_t j = 0; j < r.count; ++j) seen = seen || r.index[j] == all[i];
+                if (seen) continue;
+                r.index[r.count] = all[i];
+                r.slot[r.count] = static_cast<std::uint32_t>(i);
+                ++r.count;
+            }
+            return r;
+        }();
+        return indexed;
+    }
 
     // The subobjects of *message that the types of Keys() name, in the same order.
     static void Subobjects(T* message, std::array<void*, Size>& out) {

@@ -27,10 +27,13 @@ class Subscription final : public ISubscription {
         DeliverTyped(eventMessage, *typed);
     }
 
-    void DeliverMatched(void* subscribed, const Detail::MessageOwner& owner) const override {
-        auto& typed = *static_cast<TEventMessage*>(subscribed);
-        if (filter && !filter.Call(owner, typed)) return;
-        if (Handler) Handler.Call(owner, typed);
+    // The bus's delivery as one plain function and its target, called with the address of the
+    // message's TEventMessage subobject: the handler itself when there is no filter, otherwise
+    // this subscription's filtered delivery. Valid as long as this subscription lives.
+    Detail::ErasedCall<void> DeliveryCall() const {
+        if (filter) return {&DeliverFiltered, this};
+        if (Handler) return Handler.Erased();
+        return {&Ignore, this};
     }
 
     // The typed delivery (a name of its own, since TEventMessage may be IEventMessage itself).
@@ -41,6 +44,14 @@ class Subscription final : public ISubscription {
     }
 
   private:
+    static void DeliverFiltered(const void* self, void* message, const Detail::MessageOwner& owner) {
+        const auto& subscription = *static_cast<const Subscription*>(self);
+        auto& typed = *static_cast<TEventMessage*>(message);
+        if (!subscription.filter.Call(owner, typed)) return;
+        if (subscription.Handler) subscription.Handler.Call(owner, typed);
+    }
+    static void Ignore(const void*, void*, const Detail::MessageOwner&) {}
+
     const std::shared_ptr<SubscriptionReceipt> Receipt_;
     const EventMessageHandler<TEventMessage> Handler;
     const DeliveryConditionPredicate<TEventMessage> filter;
