@@ -25,46 +25,56 @@ void EventBus::Free(List* list) {
     delete list;
 }
 
+const EventBus::Plan& EventBus::List::Build(std::uint32_t sent, const std::uint32_t* types,
+                                            const std::uint32_t* slots, std::size_t count) {
+    // The slot of an entry's type, or count when the message does not go to it.
+    auto slotOf = [&](const Entry& e) {
+        std::size_t i = 0;
+        while (i < count && types[i] != e.type) ++i;
+        return i;
+    };
+    std::size_t steps = 0;
+    for (const Entry& e : entries) steps += slotOf(e) < count;
+    if (sent >= plans.size()) plans.resize(sent + 1);
+    Plan& plan = plans[sent];
+    plan.steps.clear();
+    plan.steps.reserve(steps);
+    for (const Entry& e : entries)
+        if (std::size_t i = slotOf(e); i < count) plan.steps.push_back({e.deliver, slots[i]});
+    plan.built = true;
+    return plan;
+}
+
+void EventBus::List::Changed() {
+    for (Plan& plan : plans) {
+        plan.built = false;
+        plan.steps.clear();
+    }
+}
+
+// Only a list no delivery walks is changed in place; its plans go with the change.
 EventBus::List& EventBus::Writable() {
     if (list_->holders > 1) {
-        auto* copy = new List{list_->byType, list_->count};
+        auto* copy = new List;
+        copy->entries.reserve(list_->entries.size() + 1);  // room for the subscription that made it
+        copy->entries = list_->entries;
         Release(list_);
         list_ = copy;
+    } else {
+        list_->Changed();
     }
     return *list_;
 }
 
-void EventBus::Append(std::uint32_t type, Entry entry) {
-    List& list = Writable();
-    if (type >= list.byType.size()) list.byType.resize(type + 1);
-    entry.sequence = nextSequence_++;
-    list.byType[type].push_back(std::move(entry));
-    ++list.count;
+void EventBus::Append(Entry entry) {
+    Writable().entries.push_back(std::move(entry));
 }
 
 void EventBus::Unsubscribe(const std::shared_ptr<SubscriptionReceipt>& receipt) {
     if (!receipt) return;
-    auto matches = [&](const Entry& e) { return e.subscription->Receipt() == receipt; };
-    for (std::size_t type = 0; type < list_->byType.size(); ++type) {
-        const auto& entries = list_->byType[type];
-        if (std::none_of(entries.begin(), entries.end(), matches)) continue;
-        List& list = Writable();
-        list.count -= std::erase_if(list.byType[type], matches);
-        return;
-    }
-}
-
-void EventBus::DeliverMerged(Run* runs, std::size_t count, const Detail::MessageOwner& owner) {
-    for (;;) {
-        Run* first = nullptr;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (runs[i].next == runs[i].end) continue;
-            if (!first || runs[i].next->sequence < first->next->sequence) first = &runs[i];
-        }
-        if (!first) return;
-        const Entry& e = *first->next++;
-        e.deliver.invoke(e.deliver.target, first->message, owner);
-    }
+    auto matches = [&](const Entry& e) { return e.receipt == receipt.get(); };
+    if (std::none_of(list_->entries.begin(), list_->entries.end(), matches)) return;
+    std::erase_if(Writable().entries, matches);
 }
 
 }  // namespace Orv::EventBus

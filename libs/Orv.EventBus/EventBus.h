@@ -41,7 +41,7 @@ class EventBus {
             std::make_shared<Subscription<TEventMessage>>(std::move(handler), std::move(filter));
         auto receipt = subscription->Receipt();
         const Detail::ErasedCall<void> deliver = subscription->DeliveryCall();
-        Append(Detail::TypeIndexOf<TEventMessage>(), {0, deliver, std::move(subscription)});
+        Append({Detail::TypeIndexOf<TEventMessage>(), deliver, receipt.get(), std::move(subscription)});
         return receipt;
     }
 
@@ -53,66 +53,71 @@ class EventBus {
     void Send(const std::shared_ptr<TEventMessage>& message) {
         if (!message) return;
         using Types = Detail::TypeSet<TEventMessage>;
-        const auto& types = Types::Indices();
         // The message seen as each type a subscription may be for, worked out once per send.
         std::array<void*, Types::Size> subobjects;
         Types::Subobjects(message.get(), subobjects);
         const Detail::MessageOwner owner(message);
         const Delivery delivery(*list_);
-        std::array<Run, Types::Size> runs;
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < types.count; ++i) {
-            const auto* entries = delivery.list().For(types.index[i]);
-            if (entries)
-                runs[count++] = {entries->data(), entries->data() + entries->size(),
-                                 subobjects[types.slot[i]]};
+        const std::uint32_t sent = Detail::TypeIndexOf<TEventMessage>();
+        const Plan* plan = delivery.list().Find(sent);
+        if (!plan) {
+            const auto& types = Types::Indices();
+            plan = &delivery.list().Build(sent, types.index.data(), types.slot.data(), types.count);
         }
-        if (count == 1) {
-            // The usual case: the subscriptions of one type, already in subscription order.
-            void* const as = runs[0].message;
-            for (const Entry *e = runs[0].next, *end = runs[0].end; e != end; ++e)
-                e->deliver.invoke(e->deliver.target, as, owner);
-        } else if (count > 1) {
-            DeliverMerged(runs.data(), count, owner);
-        }
+        // The steps stay where they are until this delivery ends, whatever the handlers do.
+        for (const Step *step = plan->steps.data(), *end = step + plan->steps.size(); step != end; ++step)
+            step->deliver.invoke(step->deliver.target, subobjects[step->slot], owner);
     }
 
-    std::size_t SubscriptionCount() const { return list_->count; }
+    std::size_t SubscriptionCount() const { return list_->entries.size(); }
 
   private:
-    // One subscription as the delivery loop sees it: its delivery as a plain function with its
+    // One subscription: the type it was made for, its delivery as a plain function with its
     // target (held by `subscription`), so that a delivery makes one indirect call, straight into
-    // the handler unless there is a filter. `sequence` is the subscription order across all types.
+    // the handler unless there is a filter, and its receipt.
     struct Entry {
-        std::uint64_t sequence;
+        std::uint32_t type;
         Detail::ErasedCall<void> deliver;
+        const SubscriptionReceipt* receipt;
         std::shared_ptr<const ISubscription> subscription;
     };
-    // The entries of one subscribed type still to be offered a message, and the message as that
-    // type.
-    struct Run {
-        const Entry* next;
-        const Entry* end;
-        void* message;
+    // One delivery of a message of some sent type: the subscription's call and which of the
+    // message's subobjects (see TypeSet::Subobjects) it takes.
+    struct Step {
+        Detail::ErasedCall<void> deliver;
+        std::uint32_t slot;
     };
-    // Several types match (subscriptions to the sent type and to its bases): the runs are merged
-    // back into subscription order.
-    static void DeliverMerged(Run* runs, std::size_t count, const Detail::MessageOwner& owner);
+    // The subscriptions a message sent as one type goes to, in subscription order: worked out by
+    // the first send of that type and kept until the list changes.
+    struct Plan {
+        bool built = false;
+        std::vector<Step> steps;
+    };
+    static_assert(std::is_nothrow_move_constructible_v<Plan>, "a growing plan table must move the steps");
 
-    // The subscriptions grouped by their type (indexed by Detail::TypeIndexOf), each group in
-    // subscription order. Copy on write with a count of the deliveries walking the list: a Send
-    // walks the list as it was when it started, and a change while any delivery walks it goes to a
-    // fresh copy (the old list goes with its last delivery). A Send with no change during its
-    // delivery copies nothing and touches no atomic count. Everything runs on one thread, so the
-    // count is a plain int.
+    // The subscriptions in subscription order. Copy on write with a count of the deliveries walking
+    // the list: a Send walks the list as it was when it started, and a change while any delivery
+    // walks it goes to a fresh copy (the old list goes with its last delivery). A Send with no
+    // change during its delivery copies nothing and touches no atomic count. Everything runs on
+    // one thread, so the count is a plain int.
+    //
+    // The plans (indexed by the sent type's Detail::TypeIndexOf) belong to the list they were
+    // worked out from. Building one while deliveries walk others moves no step: a plan's steps
+    // live in a buffer of their own, which moving the plan leaves in place.
     struct List {
-        std::vector<std::vector<Entry>> byType;
-        std::size_t count = 0;
+        std::vector<Entry> entries;
         int holders = 1;  // the bus itself, plus one per delivery walking this list
-        const std::vector<Entry>* For(std::uint32_t type) const {
-            if (type >= byType.size() || byType[type].empty()) return nullptr;
-            return &byType[type];
+        std::vector<Plan> plans;
+
+        const Plan* Find(std::uint32_t sent) const {
+            return sent < plans.size() && plans[sent].built ? &plans[sent] : nullptr;
         }
+        // Works out the plan for a message sent as `sent`: it goes to subscriptions for the `count`
+        // types `types`, those for types[i] getting the subobject in slot slots[i].
+        const Plan& Build(std::uint32_t sent, const std::uint32_t* types, const std::uint32_t* slots,
+                          std::size_t count);
+        // Drops the plans (keeping their buffers) once the entries have changed.
+        void Changed();
     };
     class Delivery {
       public:
@@ -120,7 +125,7 @@ class EventBus {
         Delivery(const Delivery&) = delete;
         Delivery& operator=(const Delivery&) = delete;
         ~Delivery() { Release(list_); }
-        const List& list() const { return *list_; }
+        List& list() const { return *list_; }
 
       private:
         List* list_;
@@ -129,11 +134,10 @@ class EventBus {
         if (--list->holders == 0) Free(list);
     }
     static void Free(List* list);
-    void Append(std::uint32_t type, Entry entry);
+    void Append(Entry entry);
     List& Writable();
 
     List* list_;
-    std::uint64_t nextSequence_ = 0;
 };
 
 }  // namespace Orv::EventBus

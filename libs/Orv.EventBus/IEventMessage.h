@@ -46,21 +46,9 @@ concept EventMessage = std::is_class_v<T> && std::is_convertible_v<T*, IEventMes
 
 namespace Detail {
 
-// A message type's identity for matching a send to its subscriptions: the address of a variable
-// of its own, compared as a pointer (a std::type_index compares names, which costs a string
-// comparison for every pair of types that differ).
-using TypeKey = const void*;
-template <class T>
-struct KeyHolder {
-    static constexpr char key = 0;
-};
-template <class T>
-constexpr TypeKey KeyOf() {
-    return &KeyHolder<T>::key;
-}
-
-// The same identity as a small number, handed out on first use, so that a bus finds the
-// subscriptions made for a type by indexing a table instead of searching one.
+// A message type's identity for matching a send to its subscriptions: a small number handed out
+// on first use, so that a bus finds what it worked out for a sent type by indexing a table (a
+// std::type_index compares names, which costs a string comparison for every pair that differ).
 std::uint32_t NextTypeIndex();
 template <class T>
 std::uint32_t TypeIndexOf() {
@@ -101,17 +89,12 @@ struct Expand<Bases<Self, Direct...>> {
         ((out = ClosureOf<Direct>::Fill(out)), ...);
         return out;
     }
-    static constexpr TypeKey* FillKeys(TypeKey* out) {
-        *out++ = KeyOf<Self>();
-        ((out = ClosureOf<Direct>::FillKeys(out)), ...);
-        return out;
-    }
     static std::uint32_t* FillIndices(std::uint32_t* out) {
         *out++ = TypeIndexOf<Self>();
         ((out = ClosureOf<Direct>::FillIndices(out)), ...);
         return out;
     }
-    // The addresses of the Self, Direct... subobjects of *p, in the order of FillKeys.
+    // The addresses of the Self, Direct... subobjects of *p, in the order of FillIndices.
     static void** FillSubobjects(Self* p, void** out) {
         *out++ = p;
         ((out = ClosureOf<Direct>::FillSubobjects(static_cast<Direct*>(p), out)), ...);
@@ -123,7 +106,6 @@ template <>
 struct ClosureOf<IEventMessage> {
     static constexpr std::size_t Size = 0;
     static const std::type_info** Fill(const std::type_info** out) { return out; }
-    static constexpr TypeKey* FillKeys(TypeKey* out) { return out; }
     static std::uint32_t* FillIndices(std::uint32_t* out) { return out; }
     static void** FillSubobjects(IEventMessage*, void** out) { return out; }
 };
@@ -139,7 +121,6 @@ struct ClosureOf {
     using Declared = Expand<typename DeclaredBases<T>::type>;
     static constexpr std::size_t Size = Declared::Size;
     static const std::type_info** Fill(const std::type_info** out) { return Declared::Fill(out); }
-    static constexpr TypeKey* FillKeys(TypeKey* out) { return Declared::FillKeys(out); }
     static std::uint32_t* FillIndices(std::uint32_t* out) { return Declared::FillIndices(out); }
     static void** FillSubobjects(T* p, void** out) { return Declared::FillSubobjects(p, out); }
 };
@@ -158,17 +139,8 @@ struct TypeSet {
         return ids;
     }
 
-    // The same types as Get(), as keys.
-    static constexpr std::array<TypeKey, Size> MakeKeys() {
-        std::array<TypeKey, Size> a{};
-        ClosureOf<T>::FillKeys(a.data());
-        a[Size - 1] = KeyOf<IEventMessage>();
-        return a;
-    }
-    static constexpr std::array<TypeKey, Size> Keys = MakeKeys();
-
-    // The types of Keys as type indices, each once (a diamond lists a base twice): index[i] is
-    // the type at Keys[slot[i]], its first place there.
+    // The types of Get() as type indices, each once (a diamond lists a base twice): index[i] is
+    // the type at Get()[slot[i]], its first place there.
     struct Indexed {
         std::size_t count = 0;
         std::array<std::uint32_t, Size> index{};
@@ -193,7 +165,7 @@ struct TypeSet {
         return indexed;
     }
 
-    // The subobjects of *message that the types of Keys() name, in the same order.
+    // The subobjects of *message that the types of Get() name, in the same order.
     static void Subobjects(T* message, std::array<void*, Size>& out) {
         ClosureOf<T>::FillSubobjects(message, out.data());
         out[Size - 1] = static_cast<IEventMessage*>(message);
