@@ -26,7 +26,7 @@ void EventBus::Free(List* list) {
 }
 
 const EventBus::Plan& EventBus::List::Build(std::uint32_t sent, const std::uint32_t* types,
-                                            const std::uint32_t* slots, std::size_t count) {
+                                            std::size_t count) {
     // The slot of an entry's type, or count when the message does not go to it.
     auto slotOf = [&](const Entry& e) {
         std::size_t i = 0;
@@ -40,7 +40,8 @@ const EventBus::Plan& EventBus::List::Build(std::uint32_t sent, const std::uint3
     plan.steps.clear();
     plan.steps.reserve(steps);
     for (const Entry& e : entries)
-        if (std::size_t i = slotOf(e); i < count) plan.steps.push_back({e.deliver, slots[i]});
+        if (std::size_t i = slotOf(e); i < count)
+            plan.steps.push_back({e.deliver, static_cast<std::uint32_t>(i)});
     plan.built = true;
     return plan;
 }

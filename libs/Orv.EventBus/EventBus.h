@@ -60,10 +60,7 @@ class EventBus {
         const Delivery delivery(*list_);
         const std::uint32_t sent = Detail::TypeIndexOf<TEventMessage>();
         const Plan* plan = delivery.list().Find(sent);
-        if (!plan) {
-            const auto& types = Types::Indices();
-            plan = &delivery.list().Build(sent, types.index.data(), types.slot.data(), types.count);
-        }
+        if (!plan) plan = &delivery.list().Build(sent, Types::Indices().data(), Types::Size);
         // The steps stay where they are until this delivery ends, whatever the handlers do.
         for (const Step *step = plan->steps.data(), *end = step + plan->steps.size(); step != end; ++step)
             step->deliver.invoke(step->deliver.target, subobjects[step->slot], owner);
@@ -113,9 +110,9 @@ class EventBus {
             return sent < plans.size() && plans[sent].built ? &plans[sent] : nullptr;
         }
         // Works out the plan for a message sent as `sent`: it goes to subscriptions for the `count`
-        // types `types`, those for types[i] getting the subobject in slot slots[i].
-        const Plan& Build(std::uint32_t sent, const std::uint32_t* types, const std::uint32_t* slots,
-                          std::size_t count);
+        // types `types` (see TypeSet::Indices), those for types[i] getting the subobject in slot i
+        // (the first such i, when a diamond lists a type twice).
+        const Plan& Build(std::uint32_t sent, const std::uint32_t* types, std::size_t count);
         // Drops the plans (keeping their buffers) once the entries have changed.
         void Changed();
     };

@@ -139,30 +139,15 @@ struct TypeSet {
         return ids;
     }
 
-    // The types of Get() as type indices, each once (a diamond lists a base twice): index[i] is
-    // the type at Get()[slot[i]], its first place there.
-    struct Indexed {
-        std::size_t count = 0;
-        std::array<std::uint32_t, Size> index{};
-        std::array<std::uint32_t, Size> slot{};
-    };
-    static const Indexed& Indices() {
-        static const Indexed indexed = [] {
-            std::array<std::uint32_t, Size> all{};
-            ClosureOf<T>::FillIndices(all.data());
-            all[Size - 1] = TypeIndexOf<IEventMessage>();
-            Indexed r;
-            for (std::size_t i = 0; i < Size; ++i) {
-                bool seen = false;
-                for (std::size_t j = 0; j < r.count; ++j) seen = seen || r.index[j] == all[i];
-                if (seen) continue;
-                r.index[r.count] = all[i];
-                r.slot[r.count] = static_cast<std::uint32_t>(i);
-                ++r.count;
-            }
-            return r;
+    // The same types as type indices. A diamond lists a base twice; the first place counts.
+    static const std::array<std::uint32_t, Size>& Indices() {
+        static const std::array<std::uint32_t, Size> indices = [] {
+            std::array<std::uint32_t, Size> a{};
+            ClosureOf<T>::FillIndices(a.data());
+            a[Size - 1] = TypeIndexOf<IEventMessage>();
+            return a;
         }();
-        return indexed;
+        return indices;
     }
 
     // The subobjects of *message that the types of Get() name, in the same order.
