@@ -48,10 +48,9 @@ class MessageOwner {
     ShareFunction share_;
 };
 
-// A callable with its type erased down to one plain function pointer: `Invoke(target, message,
-// owner)`, where `message` is the address of the T it is for. Small callables (a lambda holding
-// `this` or a few references) live inside the object, others on the heap. The bus calls Invoke
-// directly, so a delivery costs one indirect call, as a std::function call does.
+// A callable with its type erased down to one plain function and the object it works on:
+// `invoke(target, message, owner)`, where `message` is the address of the T it is for. The bus
+// calls it directly, so a delivery costs one indirect call, as a std::function call does.
 template <class R>
 struct ErasedCall {
     using Invoke = R (*)(const void* target, void* message, const MessageOwner& owner);
@@ -61,6 +60,8 @@ struct ErasedCall {
 
 // One callable taking the message either as a shared pointer or by reference. The reference form
 // is called without making a shared pointer, which spares every delivery two reference counts.
+// A value like std::function (a copy has its own callable); small callables (a lambda holding
+// `this` or a few references) live inside the object, others on the heap.
 template <class R, class T>
 class MessageCallable {
   public:
@@ -85,7 +86,7 @@ class MessageCallable {
     }
     MessageCallable(const MessageCallable& other) {
         if (!other.invoke_) return;
-        other.manage_(Operation::Copy, &storage_, const_cast<Storage*>(&other.storage_));
+        other.manage_(Operation::Copy, &storage_, &other.storage_);  // storage_ is mutable
         manage_ = other.manage_;
         invoke_ = other.invoke_;
     }
