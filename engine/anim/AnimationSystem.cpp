@@ -27,12 +27,13 @@ void AnimationSystem::Remove(const Component& player) {
 void AnimationSystem::Step() {
     float dt = Runtime::Current().clock().deltaTime();
     // A snapshot: evaluating may switch objects on or off, which adds or removes players.
-    auto snapshot = players_;
-    for (auto& entry : snapshot) {
+    stepping_.assign(players_.begin(), players_.end());
+    for (auto& entry : stepping_) {
         Component* c = entry.player.get();
         if (!c || c->IsDestroyRequested() || !c->isActiveAndEnabled()) continue;
         entry.evaluate(*c, dt);
     }
+    stepping_.clear();
 }
 
 }  // namespace Engine

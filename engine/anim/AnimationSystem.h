@@ -28,6 +28,7 @@ class AnimationSystem {
         EvaluateFn evaluate;
     };
     std::vector<Entry> players_;
+    std::vector<Entry> stepping_;  // Step's copy of players_, its capacity kept between frames
 };
 
 }  // namespace Engine

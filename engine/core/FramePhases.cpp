@@ -34,24 +34,33 @@ const char* PhaseName(FramePhase phase) {
     return kFrameTable[static_cast<std::size_t>(phase)].name;
 }
 
+FrameHooks::List& FrameHooks::Writable(FramePhase phase) {
+    std::shared_ptr<List>& list = hooks_[static_cast<std::size_t>(phase)];
+    if (!list)
+        list = std::make_shared<List>();
+    else if (list.use_count() > 1)  // a Run is walking it
+        list = std::make_shared<List>(*list);
+    return *list;
+}
+
 EventToken FrameHooks::Add(FramePhase phase, std::function<void()> hook) {
-    hooks_[static_cast<std::size_t>(phase)].emplace_back(next_, std::move(hook));
+    Writable(phase).emplace_back(next_, std::move(hook));
     return next_++;
 }
 
 void FrameHooks::Remove(FramePhase phase, EventToken token) {
-    std::erase_if(hooks_[static_cast<std::size_t>(phase)], [&](auto& entry) { return entry.first == token; });
+    if (!hooks_[static_cast<std::size_t>(phase)]) return;
+    std::erase_if(Writable(phase), [&](auto& entry) { return entry.first == token; });
 }
 
 void FrameHooks::Run(FramePhase phase, HookErrors& errors) {
-    auto& list = hooks_[static_cast<std::size_t>(phase)];
-    if (list.empty()) return;
-    auto snapshot = list;  // a hook may add or remove hooks
-    for (auto& [token, hook] : snapshot) errors.CallFrameHook(PhaseName(phase), token, hook);
+    const std::shared_ptr<List> list = hooks_[static_cast<std::size_t>(phase)];
+    if (!list || list->empty()) return;
+    for (const auto& [token, hook] : *list) errors.CallFrameHook(PhaseName(phase), token, hook);
 }
 
 void FrameHooks::Clear() {
-    for (auto& list : hooks_) list.clear();
+    for (auto& list : hooks_) list.reset();
 }
 
 }  // namespace Engine

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -67,7 +68,12 @@ class FrameHooks {
     void Clear();
 
   private:
-    std::vector<std::pair<EventToken, std::function<void()>>> hooks_[kFramePhaseCount];
+    using List = std::vector<std::pair<EventToken, std::function<void()>>>;
+    // Copy on write: Run holds the list it walks, so that a hook adding or removing hooks
+    // changes a copy and the walk goes on over what was there when it began; a frame with no
+    // such change copies nothing.
+    List& Writable(FramePhase phase);
+    std::shared_ptr<List> hooks_[kFramePhaseCount];
     EventToken next_ = 1;
 };
 

@@ -105,25 +105,28 @@ void Lifecycle::OnEnabledChanged(Component& c) {
 
 void Lifecycle::RunStarts() {
     for (;;) {
-        auto pending = std::move(pendingStarts_);
-        pendingStarts_.clear();
+        // Starts may enable components, which queue in pendingStarts_ behind those still waiting.
+        startsRunning_.clear();
+        startsRunning_.swap(pendingStarts_);
+        startsWaiting_.clear();
         bool progressed = false;
-        std::vector<Ref<Component>> waiting;
-        for (auto& ref : pending) {
+        for (auto& ref : startsRunning_) {
             Component* c = ref.get();
             if (!c || c->started_ || c->IsDestroyRequested()) continue;
             if (!c->isActiveAndEnabled() || InHiddenScene(*c->gameObject())) {
-                waiting.push_back(ref);
+                startsWaiting_.push_back(ref);
                 continue;
             }
             c->started_ = true;
             progressed = true;
             errors_.Call(*c, "Start", [&] { c->Start(); });
         }
-        waiting.insert(waiting.end(), pendingStarts_.begin(), pendingStarts_.end());
-        pendingStarts_ = std::move(waiting);
+        startsWaiting_.insert(startsWaiting_.end(), pendingStarts_.begin(), pendingStarts_.end());
+        pendingStarts_.swap(startsWaiting_);
         if (!progressed) break;
     }
+    startsRunning_.clear();
+    startsWaiting_.clear();
 }
 
 void Lifecycle::RunPass(void (Component::*hook)(), const char* hookName) {

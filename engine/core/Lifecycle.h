@@ -79,6 +79,9 @@ class Lifecycle {
     bool sweepRegistryLater_ = false;         // while a scene is marked destroyed
     std::vector<Ref<Component>> components_;  // every awoken component, in wake order
     std::vector<Ref<Component>> pendingStarts_;
+    // RunStarts' working lists, kept so that components waiting for their Start (under an
+    // inactive parent) cost no allocation each frame.
+    std::vector<Ref<Component>> startsRunning_, startsWaiting_;
     // Each request keeps the object's life flag, captured when it was made: the drain reads the
     // flag first and never touches an object that went in the meantime (with its scene, say).
     struct PendingDestroy {
