@@ -13,9 +13,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/FrameHashTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/StableSort.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -293,8 +295,8 @@ struct GraphicsDevice::Impl {
     std::vector<float> meshData;
     std::vector<std::uint32_t> meshIndices;
     std::vector<MaterialState> states;
-    std::unordered_map<const Material*, int> stateOfMaterial;
-    std::unordered_multimap<std::size_t, int> statesByHash;
+    FrameHashTable<std::pair<const Material*, int>> stateOfMaterial;
+    FrameHashTable<int> statesByHash;  // indices into states, by MaterialState::Hash
     std::vector<float> instanceData;
 
     struct Prepared;
@@ -303,6 +305,10 @@ struct GraphicsDevice::Impl {
         int prepared;
         float viewDepth;
     };
+    // A depth the sorts can order: NaN (from a broken transform) would break their ordering.
+    static float SortDepth(float depth) {
+        return std::isnan(depth) ? std::numeric_limits<float>::infinity() : depth;
+    }
     struct BatchKey {
         const GpuMesh* mesh;
         int state;
@@ -319,7 +325,7 @@ struct GraphicsDevice::Impl {
     std::vector<Item> opaque, transparent;
     std::vector<Batch> batches;
     std::vector<int> batchOfItem;
-    std::unordered_map<BatchKey, int, BatchKeyHash> batchOfKey;
+    FrameHashTable<std::pair<BatchKey, int>> batchOfKey;
     DrawList2D overlayList;
 
     void PrepareRenderers(Runtime& runtime);
@@ -512,8 +518,9 @@ struct GraphicsDevice::Impl {
     // The frame's state index of a material: its values read once per frame (not per draw), and
     // materials with equal values (per-renderer copies that nobody changed) share one state.
     int StateFor(const Material& m) {
-        auto [known, added] = stateOfMaterial.try_emplace(&m, -1);
-        if (!added) return known->second;
+        const std::size_t materialHash = std::hash<const void*>()(&m);
+        if (auto* known = stateOfMaterial.Find(materialHash, [&](const auto& e) { return e.first == &m; }))
+            return known->second;
         MaterialState st;
         st.program = &ProgramFor(m.shader);
         st.transparent = m.transparent;
@@ -530,13 +537,17 @@ struct GraphicsDevice::Impl {
                 v[0] = std::bit_cast<float>(*n);
             }
         }
-        std::size_t hash = st.Hash();
-        for (auto [it, end] = statesByHash.equal_range(hash); it != end; ++it)
-            if (states[std::size_t(it->second)] == st) return known->second = it->second;
-        states.push_back(st);
-        int index = int(states.size()) - 1;
-        statesByHash.emplace(hash, index);
-        return known->second = index;
+        const std::size_t hash = st.Hash();
+        int index;
+        if (int* equal = statesByHash.Find(hash, [&](int i) { return states[std::size_t(i)] == st; })) {
+            index = *equal;
+        } else {
+            states.push_back(st);
+            index = int(states.size()) - 1;
+            statesByHash.Insert(hash, index);
+        }
+        stateOfMaterial.Insert(materialHash, {&m, index});
+        return index;
     }
 
     // Sends what the draw needs and the program does not already hold.
@@ -773,8 +784,8 @@ struct GraphicsDevice::Impl::Batch {
 void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
     prepared.clear();
     states.clear();
-    stateOfMaterial.clear();
-    statesByHash.clear();
+    stateOfMaterial.Clear();
+    statesByHash.Clear();
     static Material fallback("Lit");
     for (MeshRenderer* r : runtime.Enabled<MeshRenderer>()) {
         if (!r->isActiveAndEnabled()) continue;
@@ -814,29 +825,41 @@ void GraphicsDevice::Impl::DrawCamera(const Camera& cam, const std::array<float,
             continue;
         }
         if (states[std::size_t(p.state)].transparent)
-            transparent.push_back({int(i), -(view * p.model[3]).z});
+            transparent.push_back({int(i), SortDepth(-(view * p.model[3]).z)});
         else
-            opaque.push_back({int(i), -(view * Vector4(p.sortOrigin, 1)).z});
+            opaque.push_back({int(i), SortDepth(-(view * Vector4(p.sortOrigin, 1)).z)});
     }
     // Opaque front to back, so that the depth test rejects hidden fragments before shading; a
     // mesh and material drawn many times becomes one instanced draw at its nearest member's turn.
-    std::stable_sort(opaque.begin(), opaque.end(),
-                     [](const Item& a, const Item& b) { return a.viewDepth < b.viewDepth; });
+    // Equal depths keep scene order (the items are in it); a plain sort with that as the tie-break
+    // needs no buffer, where std::stable_sort takes one from the heap every frame.
+    std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+        return a.viewDepth < b.viewDepth || (!(b.viewDepth < a.viewDepth) && a.prepared < b.prepared);
+    });
     // Transparent back to front, as blending needs; only neighbours in that order share a draw.
-    std::stable_sort(transparent.begin(), transparent.end(),
-                     [](const Item& a, const Item& b) { return a.viewDepth > b.viewDepth; });
+    std::sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) {
+        return a.viewDepth > b.viewDepth || (!(b.viewDepth > a.viewDepth) && a.prepared < b.prepared);
+    });
 
     batches.clear();
     instanceData.clear();
     auto key = [&](const Prepared& p) { return BatchKey{p.mesh, p.state, p.mirrored}; };
-    batchOfKey.clear();
+    batchOfKey.Clear();
     batchOfItem.clear();
     for (const Item& it : opaque) {
         const Prepared& p = prepared[std::size_t(it.prepared)];
-        auto [pos, added] = batchOfKey.try_emplace(key(p), int(batches.size()));
-        if (added) batches.push_back({p.mesh, p.state, p.mirrored, 0, 0});
-        ++batches[std::size_t(pos->second)].count;
-        batchOfItem.push_back(pos->second);
+        const BatchKey k = key(p);
+        const std::size_t hash = BatchKeyHash()(k);
+        int batch;
+        if (auto* known = batchOfKey.Find(hash, [&](const auto& e) { return e.first == k; })) {
+            batch = known->second;
+        } else {
+            batch = int(batches.size());
+            batches.push_back({p.mesh, p.state, p.mirrored, 0, 0});
+            batchOfKey.Insert(hash, {k, batch});
+        }
+        ++batches[std::size_t(batch)].count;
+        batchOfItem.push_back(batch);
     }
     int next = 0;
     for (Batch& b : batches) b.first = next, next += b.count, b.count = 0;
@@ -963,15 +986,18 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height, FrameT
         d.cameras.clear();
         for (Camera* c : runtime->Enabled<Camera>())
             if (c->isActiveAndEnabled()) d.cameras.push_back(c);
-        std::stable_sort(d.cameras.begin(), d.cameras.end(),
-                         [](Camera* a, Camera* b) { return a->depth < b->depth; });
+        StableSortInPlace(d.cameras.begin(), d.cameras.end(),
+                          [](Camera* a, Camera* b) { return a->depth < b->depth; });
         if (!d.cameras.empty()) d.PrepareRenderers(*runtime);
 
         Light* light = Light::Find();
+        // A scene without a light gets a Light's defaults (made once: a component allocates).
+        static const Light unlit;
         Vector3 lightDir = light ? glm::normalize(light->direction()) : Light::DefaultDirection();
-        Color lc = light ? light->color : Light().color;
-        float li = light ? light->intensity : Light().intensity;
-        Color amb = light ? light->ambientColor : Light().ambientColor;
+        const Light& lit = light ? *light : unlit;
+        Color lc = lit.color;
+        float li = lit.intensity;
+        Color amb = lit.ambientColor;
         Vector3 lightColor = Vector3(lc.r, lc.g, lc.b) * li;
         std::array<float, 9> lighting = {lightDir.x,   lightDir.y, lightDir.z, lightColor.x, lightColor.y,
                                          lightColor.z, amb.r,      amb.g,      amb.b};
