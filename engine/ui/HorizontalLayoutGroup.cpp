@@ -1,7 +1,5 @@
 #include "engine/ui/HorizontalLayoutGroup.h"
 
-#include <vector>
-
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/TypeRegistry.h"
@@ -9,18 +7,23 @@
 namespace Engine::UI {
 
 void HorizontalLayoutGroup::Arrange() {
-    std::vector<RectTransform*> row;
+    // Two walks over the children (widths, then places) rather than a list of them: this runs
+    // every frame.
     Transform* self = transform();
-    for (std::size_t i = 0; i < self->childCount(); ++i) {
+    auto rowItem = [&](std::size_t i) -> RectTransform* {
         Transform* child = self->GetChild(i);
-        if (!child->gameObject()->activeSelf() || child->gameObject()->IsDestroyRequested()) continue;
-        if (auto* rect = dynamic_cast<RectTransform*>(child)) row.push_back(rect);
-    }
+        if (!child->gameObject()->activeSelf() || child->gameObject()->IsDestroyRequested()) return nullptr;
+        return dynamic_cast<RectTransform*>(child);
+    };
     float width = 0;
-    for (RectTransform* rect : row) width += rect->sizeDelta.x;
-    if (!row.empty()) width += spacing * static_cast<float>(row.size() - 1);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < self->childCount(); ++i)
+        if (RectTransform* rect = rowItem(i)) width += rect->sizeDelta.x, ++count;
+    if (count > 0) width += spacing * static_cast<float>(count - 1);
     float left = -width / 2;
-    for (RectTransform* rect : row) {
+    for (std::size_t i = 0; i < self->childCount(); ++i) {
+        RectTransform* rect = rowItem(i);
+        if (!rect) continue;
         rect->anchoredPosition.x = left + rect->sizeDelta.x * rect->pivot.x;
         left += rect->sizeDelta.x + spacing;
     }

@@ -1,6 +1,7 @@
 #include "engine/ui/Image.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/render/Painter.h"
@@ -18,6 +19,14 @@ constexpr int kRoundedRadius = 64;
 struct Quad {
     Rect rect, uv;
 };
+// At most nine (a sliced sprite), kept on the stack: an image is rebuilt every frame.
+struct Quads {
+    std::array<Quad, 9> items;
+    std::size_t count = 0;
+    void Add(const Quad& q) { items[count++] = q; }
+    Quad* begin() { return items.data(); }
+    Quad* end() { return items.data() + count; }
+};
 
 // Keeps the part of a quad inside `clip`, with its texture coordinates cut to match.
 bool Clip(Quad& q, const Rect& clip) {
@@ -32,19 +41,19 @@ bool Clip(Quad& q, const Rect& clip) {
 }
 
 // The nine pieces of a sliced sprite; borders shrink together when the rectangle is too small.
-std::vector<Quad> Slice(const Rect& r, const Rect& uv, Vector4 borderUnits, Vector4 borderUv) {
+Quads Slice(const Rect& r, const Rect& uv, Vector4 borderUnits, Vector4 borderUv) {
     float sx = borderUnits.x + borderUnits.z > r.width ? r.width / (borderUnits.x + borderUnits.z) : 1.0f;
     float sy = borderUnits.y + borderUnits.w > r.height ? r.height / (borderUnits.y + borderUnits.w) : 1.0f;
     float xs[4] = {r.x, r.x + borderUnits.x * sx, r.x + r.width - borderUnits.z * sx, r.x + r.width};
     float ys[4] = {r.y, r.y + borderUnits.y * sy, r.y + r.height - borderUnits.w * sy, r.y + r.height};
     float us[4] = {uv.x, uv.x + borderUv.x, uv.x + uv.width - borderUv.z, uv.x + uv.width};
     float vs[4] = {uv.y, uv.y + borderUv.y, uv.y + uv.height - borderUv.w, uv.y + uv.height};
-    std::vector<Quad> out;
+    Quads out;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             Rect pr{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             if (pr.width <= 0 || pr.height <= 0) continue;
-            out.push_back({pr, {us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]}});
+            out.Add({pr, {us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]}});
         }
     return out;
 }
@@ -89,7 +98,7 @@ void Image::Populate(const Rect& r, const UiDrawContext& ctx) {
     const Texture2D* tex = s ? s->texture.get() : nullptr;
     Rect uv = s ? s->UvRect() : Rect{0, 0, 1, 1};
 
-    std::vector<Quad> quads;
+    Quads quads;
     bool sliced = s && s->HasBorder() && (builtIn || type != ImageType::Simple);
     if (sliced) {
         float tw = float(s->texture ? s->texture->width() : 1),
@@ -97,7 +106,7 @@ void Image::Populate(const Rect& r, const UiDrawContext& ctx) {
         Vector4 borderUv(s->border.x / tw, s->border.y / th, s->border.z / tw, s->border.w / th);
         quads = Slice(r, uv, borderUnits, borderUv);
     } else {
-        quads.push_back({r, uv});
+        quads.Add({r, uv});
     }
     if (type == ImageType::Filled) {
         float t = Clamp01(fillAmount);
@@ -110,7 +119,9 @@ void Image::Populate(const Rect& r, const UiDrawContext& ctx) {
             clip.height = r.height * t;
             if (fillOrigin == 1) clip.y = r.y + r.height - clip.height;
         }
-        std::erase_if(quads, [&](Quad& q) { return !Clip(q, clip); });
+        quads.count =
+            std::size_t(std::remove_if(quads.begin(), quads.end(), [&](Quad& q) { return !Clip(q, clip); }) -
+                        quads.begin());
     }
     for (const Quad& q : quads) ctx.AddRect(q.rect, q.uv, c, tex);
 }

@@ -17,6 +17,13 @@ bool Invertible(const Matrix4& m) {
     return std::abs(det) > 1e-12f;
 }
 
+// The frame of `object`, a descendant of `root` (or root itself), from root's canvas down. By
+// recursion rather than a list of the ancestors: the UI asks for frames every frame.
+UiFrame FrameBelow(const GameObject& root, const GameObject& object) {
+    if (&object == &root) return CanvasFrame(*root.GetComponent<Canvas>());
+    return ChildFrame(FrameBelow(root, *object.parent()), object);
+}
+
 }  // namespace
 
 Canvas* RootCanvas(const GameObject& object) {
@@ -63,20 +70,11 @@ UiFrame ChildFrame(const UiFrame& parent, const GameObject& child) {
 }
 
 std::optional<UiFrame> FrameOf(const GameObject& object) {
-    std::vector<const GameObject*> chain;
     const GameObject* rootObject = nullptr;
-    for (const GameObject* o = &object; o; o = o->parent()) {
-        chain.push_back(o);
+    for (const GameObject* o = &object; o; o = o->parent())
         if (o->GetComponent<Canvas>()) rootObject = o;
-    }
     if (!rootObject) return std::nullopt;
-    UiFrame f = CanvasFrame(*rootObject->GetComponent<Canvas>());
-    auto it = std::find(chain.begin(), chain.end(), rootObject);
-    while (it != chain.begin()) {
-        --it;
-        f = ChildFrame(f, **it);
-    }
-    return f;
+    return FrameBelow(*rootObject, object);
 }
 
 Rect GetRect(const RectTransform& rect) {

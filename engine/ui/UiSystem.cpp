@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
+#include "engine/core/StableSort.h"
 #include "engine/core/Transform.h"
 #include "engine/input/ScreenRects.h"
 #include "engine/render/GraphicsDevice.h"
@@ -16,15 +17,14 @@ namespace Engine::UI {
 namespace {
 
 // Root canvases in draw order: increasing sortingOrder, then scene and hierarchy order.
-std::vector<Canvas*> RootCanvases() {
-    std::vector<Canvas*> out;
-    if (!Runtime::TryCurrent()) return out;
+void RootCanvases(std::vector<Canvas*>& out) {
+    out.clear();
+    if (!Runtime::TryCurrent()) return;
     for (Canvas* c : Runtime::Current().Enabled<Canvas>())
         if (c->isActiveAndEnabled() && RectTransformUtility::RootCanvas(*c->gameObject()) == c)
             out.push_back(c);
-    std::stable_sort(out.begin(), out.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    return out;
+    StableSortInPlace(out.begin(), out.end(),
+                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 }
 
 template <class Visit>
@@ -42,7 +42,22 @@ void Walk(const GameObject& object, const UiFrame& frame, Visit& visit) {
 // Calls visit(graphic, frame) for every drawn widget, back to front.
 template <class Visit>
 void ForEachGraphic(Visit visit) {
-    for (Canvas* canvas : RootCanvases())
+    // The list's memory is kept between frames; a visit that walks the graphics again (none
+    // does) would get a list of its own.
+    static std::vector<Canvas*> kept;
+    static bool inUse = false;
+    std::vector<Canvas*> own;
+    std::vector<Canvas*>& roots = inUse ? own : kept;
+    const bool outer = !inUse;
+    inUse = true;
+    struct Release {
+        bool outer;
+        ~Release() {
+            if (outer) inUse = false;
+        }
+    } release{outer};
+    RootCanvases(roots);
+    for (Canvas* canvas : roots)
         Walk(*canvas->gameObject(), RectTransformUtility::CanvasFrame(*canvas), visit);
 }
 
