@@ -1,6 +1,7 @@
 // The pointer event system: raycasters, and the delivery of one pointer's presses, releases,
 // clicks and drags to the handlers of the objects under it.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
+#include "engine/core/StableSort.h"
 #include "engine/input/InputState.h"
 #include "engine/input/PointerEvents.h"
 
@@ -102,14 +104,25 @@ GameObject* FindUp(GameObject* o, Pred handles) {
 template <class I>
 void Execute(GameObject* target, PointerEventData& e, void (I::*method)(PointerEventData&)) {
     if (!Usable(target)) return;
-    std::vector<Ref<Component>> handlers;
+    // An object has a handler or two: those go on the stack, any beyond kOnStack on the heap.
+    constexpr std::size_t kOnStack = 8;
+    std::array<Ref<Component>, kOnStack> first;
+    std::size_t count = 0;
+    std::vector<Ref<Component>> more;
     for (auto& c : target->components())
-        if (dynamic_cast<I*>(c.get())) handlers.emplace_back(c.get());
-    for (auto& ref : handlers) {
+        if (dynamic_cast<I*>(c.get())) {
+            if (count < kOnStack)
+                first[count++] = c.get();
+            else
+                more.emplace_back(c.get());
+        }
+    auto call = [&](const Ref<Component>& ref) {
         Component* c = ref.get();
-        if (!Usable(c) || !Usable(target)) continue;
+        if (!Usable(c) || !Usable(target)) return;
         (dynamic_cast<I*>(c)->*method)(e);
-    }
+    };
+    for (std::size_t i = 0; i < count; ++i) call(first[i]);
+    for (auto& ref : more) call(ref);
 }
 
 void Refresh(Input::Internal::PointerTrack& p) {
@@ -234,7 +247,7 @@ void CastInto(Vector2 screenPosition, std::vector<RaycastResult>& hits) {
     }
     --r.casting;
     std::erase_if(hits, [](const RaycastResult& h) { return !Usable(h.gameObject); });
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastResult& a, const RaycastResult& b) {
+    StableSortInPlace(hits.begin(), hits.end(), [](const RaycastResult& a, const RaycastResult& b) {
         return a.sortOrder > b.sortOrder;
     });
 }

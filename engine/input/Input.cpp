@@ -67,11 +67,12 @@ void StepFrame(Runtime& runtime, State& s) {
     s.frameMotion = {0, 0};
 
     // Handlers may queue more input; that belongs to the next frame.
-    std::vector<QueuedInput> events = std::move(s.queue);
-    s.queue.clear();
-    s.anyInput = !events.empty();
+    // The two lists trade places, so that their memory stays between frames.
+    s.reading.clear();
+    s.reading.swap(s.queue);
+    s.anyInput = !s.reading.empty();
     float now = static_cast<float>(runtime.clock().unscaledTime());
-    for (const QueuedInput& e : events) {
+    for (const QueuedInput& e : s.reading) {
         switch (e.kind) {
             case QueuedInput::Kind::Pointer:
                 if (e.pointer.pointerId == 0 && e.pointer.phase != PointerPhase::Move)

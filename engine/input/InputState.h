@@ -47,6 +47,7 @@ struct State {
     bool installed = false;
     EventToken hook = 0;
     std::vector<QueuedInput> queue;
+    std::vector<QueuedInput> reading;  // the queue of the frame being stepped
 
     std::map<int, PointerTrack> pointers;
     Vector2 lastPointerPosition{0, 0};  // of the latest pointer event, any pointer
