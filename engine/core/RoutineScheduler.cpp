@@ -37,14 +37,20 @@ bool RoutineScheduler::StepRecord(Record& r) {
 
 RoutineHandle RoutineScheduler::Start(Component& host, EnumeratorPtr routine, long frame) {
     if (!routine) return {};
-    auto record = std::make_unique<Record>();
+    std::unique_ptr<Record> record;
+    if (spare_.empty()) {
+        record = std::make_unique<Record>();
+    } else {
+        record = std::move(spare_.back());
+        spare_.pop_back();
+    }
     record->id = nextId_++;
     record->host = Ref<Component>(&host);
     record->stack.push_back(std::move(routine));
     record->lastStepFrame = frame;
+    record->finished = false;
     Record* raw = record.get();
     routines_.push_back(std::move(record));
-    byId_[raw->id] = raw;
 
     try {
         if (!StepRecord(*raw)) {
@@ -83,7 +89,11 @@ void RoutineScheduler::Step(long frame, HookErrors& errors) {
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
     if (!handle) return;
-    if (auto it = byId_.find(handle.id); it != byId_.end()) it->second->finished = true;
+    // Ids grow with every start and the list keeps the order of the starts.
+    auto it =
+        std::lower_bound(routines_.begin(), routines_.end(), handle.id,
+                         [](const std::unique_ptr<Record>& r, unsigned long long id) { return r->id < id; });
+    if (it != routines_.end() && (*it)->id == handle.id) (*it)->finished = true;
 }
 
 void RoutineScheduler::StopAll(const Component& host) {
@@ -96,15 +106,29 @@ std::size_t RoutineScheduler::RunningCount() const {
 }
 
 void RoutineScheduler::Compact() {
-    std::erase_if(routines_, [this](const std::unique_ptr<Record>& r) {
-        if (r->finished) byId_.erase(r->id);
-        return r->finished;
-    });
+    // The finished records leave the list first, so that whatever their routines do as they go
+    // (a task's routine stops its run, say) finds the list whole; then they are emptied and kept
+    // for the next starts.
+    std::size_t kept = 0;
+    for (auto& r : routines_) {
+        if (r->finished)
+            retiring_.push_back(std::move(r));
+        else
+            routines_[kept++] = std::move(r);
+    }
+    routines_.resize(kept);
+    while (!retiring_.empty()) {
+        std::unique_ptr<Record> r = std::move(retiring_.back());
+        retiring_.pop_back();
+        r->stack.clear();
+        r->host = nullptr;
+        spare_.push_back(std::move(r));
+    }
 }
 
 void RoutineScheduler::Clear() {
-    routines_.clear();
-    byId_.clear();
+    for (auto& r : routines_) r->finished = true;
+    Compact();
 }
 
 }  // namespace Engine

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -43,8 +42,9 @@ class RoutineScheduler {
     struct Record;
     static bool StepRecord(Record& r);
 
-    std::vector<std::unique_ptr<Record>> routines_;
-    std::unordered_map<unsigned long long, Record*> byId_;  // the unfinished ones
+    std::vector<std::unique_ptr<Record>> routines_;  // in the order started, so by id
+    // Finished records, emptied and kept with their memory for the next starts.
+    std::vector<std::unique_ptr<Record>> spare_, retiring_;
     unsigned long long nextId_ = 1;
 };
 

@@ -2,11 +2,12 @@
 //
 //   Engine::Routine Blink() {
 //       co_yield nullptr;                          // resume next frame
-//       co_yield std::make_shared<SomeWait>(...);  // resume once the wait has ended
+//       co_yield MakeRoutineShared<SomeWait>(...);  // resume once the wait has ended
 //   }
 //
 // A wait is an Enumerator, or any wait object with a `bool KeepWaiting()` test (the routine
-// resumes once it returns false); the engine knows wait objects by that test alone.
+// resumes once it returns false); the engine knows wait objects by that test alone. Routines,
+// and the waits made with MakeRoutineShared, live in the routines' pool (RoutineMemory.h).
 //
 // Write routines as member or free functions taking their parameters by value; a capturing
 // lambda coroutine would outlive its captures. An exception thrown inside a step leaves the
@@ -20,6 +21,7 @@
 #include <utility>
 
 #include "engine/routines/Enumerator.h"
+#include "engine/routines/RoutineMemory.h"
 
 namespace Engine {
 
@@ -43,7 +45,7 @@ class WaitFor final : public Enumerator {
 template <WaitObject W>
 EnumeratorPtr Share(std::shared_ptr<W> wait) {
     if (!wait) return nullptr;
-    return std::make_shared<WaitFor<W>>(std::move(wait));
+    return MakeRoutineShared<WaitFor<W>>(std::move(wait));
 }
 
 class Routine final : public Enumerator {
@@ -51,6 +53,14 @@ class Routine final : public Enumerator {
     struct promise_type {
         EnumeratorPtr current;
         std::exception_ptr error;
+
+        // The coroutine's frame comes from the routines' pool (RoutineMemory.h).
+        static void* operator new(std::size_t size) {
+            return RoutineMemory().allocate(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        }
+        static void operator delete(void* frame, std::size_t size) {
+            RoutineMemory().deallocate(frame, size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        }
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -108,7 +118,7 @@ class Routine final : public Enumerator {
 
 // Wraps a routine into the shared form the scheduler and tasks take.
 inline EnumeratorPtr Share(Routine&& routine) {
-    return std::make_shared<Routine>(std::move(routine));
+    return MakeRoutineShared<Routine>(std::move(routine));
 }
 
 }  // namespace Engine

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Runtime.h"
+#include "engine/routines/RoutineMemory.h"
 #include "game/economy/PriceText.h"
 #include "game/progression/SaveGameLoaded.h"
 #include "game/shell/MainUIPrototype.h"
@@ -86,6 +87,6 @@ Engine::Routine CosmeticsQuickBuyView::SwitchToShop() {
         else if (name == "Watches")
             menu->ShowWatchShop();
     }
-    co_yield std::make_shared<Orv::CustomYields::Wait>(switchDelay);
+    co_yield Engine::MakeRoutineShared<Orv::CustomYields::Wait>(switchDelay);
     if (target) target->TryEquip(offered);
 }

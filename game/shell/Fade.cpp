@@ -6,6 +6,7 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/Errors.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/routines/RoutineMemory.h"
 #include "libs/Orv.CustomYields/Lerp.h"
 
 void Fade::Describe(Engine::Fields<Fade>& f) {
@@ -37,8 +38,9 @@ Engine::Routine Fade::FadeRoutine(float duration, float targetAlpha, bool catchI
     Engine::Color target = start;
     target.a = targetAlpha;
     // Always the whole duration, also from an overlay that already has the target alpha.
-    co_yield std::make_shared<Orv::CustomYields::Lerp>(duration, start, target, [this](Engine::Color c) {
-        if (image_) image_->color = c;
-    });
+    co_yield Engine::MakeRoutineShared<Orv::CustomYields::Lerp>(duration, start, target,
+                                                                [this](Engine::Color c) {
+                                                                    if (image_) image_->color = c;
+                                                                });
     if (onFinished) onFinished();
 }

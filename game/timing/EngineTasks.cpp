@@ -1,6 +1,7 @@
 #include "game/timing/EngineTasks.h"
 
 #include "engine/core/Ref.h"
+#include "engine/routines/RoutineMemory.h"
 
 namespace {
 
@@ -56,11 +57,11 @@ std::shared_ptr<Orv::Tasks::IRoutineHost> RoutineHostOf(Engine::Component& compo
 Orv::Tasks::EnumeratorPtr ToTaskRoutine(Engine::EnumeratorPtr routine) {
     if (!routine) return nullptr;
     if (auto* wrapped = dynamic_cast<const ToEngine*>(routine.get())) return wrapped->Inner();
-    return std::make_shared<FromEngine>(std::move(routine));
+    return Engine::MakeRoutineShared<FromEngine>(std::move(routine));
 }
 
 Engine::EnumeratorPtr ToEngineRoutine(Orv::Tasks::EnumeratorPtr routine) {
     if (!routine) return nullptr;
     if (auto* wrapped = dynamic_cast<const FromEngine*>(routine.get())) return wrapped->Inner();
-    return std::make_shared<ToEngine>(std::move(routine));
+    return Engine::MakeRoutineShared<ToEngine>(std::move(routine));
 }

@@ -15,6 +15,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/routines/Enumerator.h"
+#include "engine/routines/RoutineMemory.h"
 #include "libs/Orv.Tasks/IRoutineHost.h"
 #include "libs/Orv.Tasks/Task.h"
 
@@ -38,7 +39,9 @@ struct HostAdapter<T> {
 template <class R>
 requires std::derived_from<R, Engine::Enumerator>
 struct RoutineAdapter<R> {
-    static EnumeratorPtr Make(R&& routine) { return ToTaskRoutine(std::make_shared<R>(std::move(routine))); }
+    static EnumeratorPtr Make(R&& routine) {
+        return ToTaskRoutine(Engine::MakeRoutineShared<R>(std::move(routine)));
+    }
 };
 
 template <class E>

@@ -6,6 +6,11 @@
 
 namespace Orv::Tasks {
 
+std::pmr::memory_resource& detail::Memory() {
+    static auto* pool = new std::pmr::synchronized_pool_resource();
+    return *pool;
+}
+
 class Routine::Driver final : public IEnumerator {
   public:
     Driver(std::weak_ptr<Routine> routine, EnumeratorPtr enumerator)
@@ -34,7 +39,7 @@ Routine::~Routine() {
 }
 
 EnumeratorPtr Routine::ExecuteRoutine() {
-    return std::make_shared<Driver>(weak_from_this(), enumerator);
+    return detail::MakeShared<Driver>(weak_from_this(), enumerator);
 }
 
 void Routine::Start() {

@@ -9,17 +9,31 @@
 
 #include <functional>
 #include <memory>
+#include <memory_resource>
+#include <utility>
 
 #include "libs/Orv.Tasks/IRoutineHost.h"
 
 namespace Orv::Tasks {
 
+namespace detail {
+// Where runs and their drivers live: a pool per block size whose freed blocks serve the next
+// runs, so a task started over and over stops asking the heap once the pool has grown. The
+// process's, guarded for threads, never given back.
+std::pmr::memory_resource& Memory();
+template <class T, class... Args>
+std::shared_ptr<T> MakeShared(Args&&... args) {
+    return std::allocate_shared<T>(std::pmr::polymorphic_allocator<T>(&Memory()),
+                                   std::forward<Args>(args)...);
+}
+}  // namespace detail
+
 class Routine : public std::enable_shared_from_this<Routine> {
   public:
     using FinishedHandler = std::function<void(Routine&)>;
 
-    // Always made through std::make_shared. An absent target is an argument-null error naming
-    // "target"; a target that has since been destroyed is accepted and never starts.
+    // Always made through a shared pointer (detail::MakeShared). An absent target is an argument-null error
+    // naming "target"; a target that has since been destroyed is accepted and never starts.
     Routine(std::shared_ptr<IRoutineHost> target, EnumeratorPtr enumerator, FinishedHandler onFinished);
     ~Routine();
     Routine(const Routine&) = delete;

@@ -35,7 +35,7 @@ void SingleRoutineTaskManager::Resume() {
 
 void SingleRoutineTaskManager::Replace(EnumeratorPtr enumerator) {
     routine =
-        std::make_shared<Routine>(target, std::move(enumerator), [this](Routine& r) { FinishRoutine(r); });
+        detail::MakeShared<Routine>(target, std::move(enumerator), [this](Routine& r) { FinishRoutine(r); });
     auto current = routine;  // a finish notification in the first step may replace it again
     current->Start();
 }
@@ -59,8 +59,8 @@ bool ParallelTaskManager::IsRunning() const {
 }
 
 void ParallelTaskManager::Start(EnumeratorPtr enumerator) {
-    routines.push_back(std::make_shared<Routine>(target, std::move(enumerator),
-                                                 [this](Routine& r) { OnRoutineFinished(r); }));
+    routines.push_back(detail::MakeShared<Routine>(target, std::move(enumerator),
+                                                   [this](Routine& r) { OnRoutineFinished(r); }));
     Resume();
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/random/GlobalRandom.h"
+#include "engine/routines/RoutineMemory.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "game/core/AuthoringError.h"
 #include "game/progression/LevelMessages.h"
@@ -106,18 +107,18 @@ void SigningPapersGameView::FinishPaper() {
 }
 
 Engine::Routine SigningPapersGameView::SwitchPaper() {
-    co_yield std::make_shared<Orv::CustomYields::Wait>(delayAfterRelease);
+    co_yield Engine::MakeRoutineShared<Orv::CustomYields::Wait>(delayAfterRelease);
     Trigger(paperOutHash);
     if (Engine::GameObject* pen = penObject.get()) PlaceObject(*pen, penDefaultPosition);
     // The names cross over: the wait after "out" is animationInDuration and the one after "in"
     // animationOutDuration; the level's authored values are set for that.
-    co_yield std::make_shared<Orv::CustomYields::Wait>(animationInDuration);
+    co_yield Engine::MakeRoutineShared<Orv::CustomYields::Wait>(animationInDuration);
     if (PaperView* paper = paperView.get()) {
         paper->ResetPaper();
         paper->SetText(texts[static_cast<std::size_t>(textIndex)]);
     }
     Trigger(paperInHash);
-    co_yield std::make_shared<Orv::CustomYields::Wait>(animationOutDuration);
+    co_yield Engine::MakeRoutineShared<Orv::CustomYields::Wait>(animationOutDuration);
 }
 
 void SigningPapersGameView::PlaceObject(Engine::GameObject& object, Engine::Vector3 worldPosition) {

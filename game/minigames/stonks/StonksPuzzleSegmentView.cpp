@@ -2,6 +2,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
+#include "engine/routines/RoutineMemory.h"
 #include "game/core/AuthoringError.h"
 #include "game/progression/LevelMessages.h"
 #include "libs/Orv.CustomYields/Lerp.h"
@@ -53,6 +54,6 @@ void StonksPuzzleSegmentView::SetYScale(float y) {
 Engine::Routine StonksPuzzleSegmentView::FlipTask() {
     const float from = image ? image->transform()->localScale.y : 1.0f;
     const float to = flipped ? -1.0f : 1.0f;
-    co_yield std::make_shared<Orv::CustomYields::Lerp>(flipDuration, from, to,
-                                                       [this](float y) { SetYScale(y); });
+    co_yield Engine::MakeRoutineShared<Orv::CustomYields::Lerp>(flipDuration, from, to,
+                                                                [this](float y) { SetYScale(y); });
 }

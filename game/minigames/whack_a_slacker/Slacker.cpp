@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/routines/RoutineMemory.h"
 #include "game/core/AnalyticsEvents.h"
 #include "game/progression/LevelMessages.h"
 #include "libs/Orv.CustomYields/Lerp.h"
@@ -25,8 +26,8 @@ void Slacker::Wake() {
 }
 
 Engine::Routine Slacker::SleepTask(float sleepTime) {
-    co_yield std::make_shared<Orv::CustomYields::Lerp>(sleepTime, 0.0f, 1.0f,
-                                                       [this](float amount) { SetSleepAmount(amount); });
+    co_yield Engine::MakeRoutineShared<Orv::CustomYields::Lerp>(
+        sleepTime, 0.0f, 1.0f, [this](float amount) { SetSleepAmount(amount); });
     OnFullyAsleep.Invoke();
 }
 

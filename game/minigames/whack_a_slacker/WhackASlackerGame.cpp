@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/random/GlobalRandom.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/routines/RoutineMemory.h"
 #include "game/progression/LevelMessages.h"
 #include "game/progression/LevelSystem.h"
 #include "libs/Orv.CustomYields/Lerp.h"
@@ -38,7 +39,7 @@ Engine::Routine WhackASlackerGame::SleepTask() {
     counter_ = 0;
     float duration = difficultyCurve.LastKeyTime();
     // The interpolated value is the elapsed time itself, ending on exactly `duration`.
-    co_yield std::make_shared<Orv::CustomYields::Lerp>(
+    co_yield Engine::MakeRoutineShared<Orv::CustomYields::Lerp>(
         duration, 0.0f, duration, [this, duration](float elapsed) { OnTimerStep(elapsed, duration); });
     LevelSystem::Instance().Win();
 }

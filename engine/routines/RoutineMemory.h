@@ -1,0 +1,31 @@
+// RoutineMemory: where routines live. Starting a routine makes a coroutine frame, the scheduler's
+// wrappers and the waits it yields, a dozen small blocks; a game starts one whenever something
+// happens (a worker dozing off every second or so). Blocks freed here go back to a pool per block
+// size and are handed out again, so steady play stops asking the heap for them once the pools hold
+// as many as were ever alive at once.
+//
+//   co_yield Engine::MakeRoutineShared<SomeWait>(...);   // instead of std::make_shared
+//
+// The pool is the process's, guarded for threads, and never given back (shared pointers to its
+// blocks may outlive every other static).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <memory_resource>
+#include <utility>
+
+namespace Engine {
+
+inline std::pmr::memory_resource& RoutineMemory() {
+    static auto* pool = new std::pmr::synchronized_pool_resource();
+    return *pool;
+}
+
+template <class T, class... Args>
+std::shared_ptr<T> MakeRoutineShared(Args&&... args) {
+    return std::allocate_shared<T>(std::pmr::polymorphic_allocator<T>(&RoutineMemory()),
+                                   std::forward<Args>(args)...);
+}
+
+}  // namespace Engine
