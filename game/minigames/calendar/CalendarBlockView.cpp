@@ -16,8 +16,15 @@ Engine::Renderer* CalendarBlockView::Renderer() {
     return renderer.get();
 }
 
+Engine::Material& CalendarBlockView::Drawn(Engine::Renderer& r) {
+    const std::shared_ptr<Engine::Material> shared = r.sharedMaterial();
+    if (!r.HasMaterialInstance() && shared && (shared == opaqueCopy_ || shared == transparentCopy_))
+        return *shared;
+    return *r.material();
+}
+
 void CalendarBlockView::SetColor(const Engine::Color& color) {
-    if (Engine::Renderer* r = Renderer()) r->material()->SetColor(std::string(colorName), color);
+    if (Engine::Renderer* r = Renderer()) Drawn(*r).SetColor(std::string(colorName), color);
 }
 
 Engine::Color CalendarBlockView::GetColor() const {
@@ -28,9 +35,15 @@ Engine::Color CalendarBlockView::GetColor() const {
 void CalendarBlockView::SetTransparent(bool transparent) {
     Engine::Renderer* r = Renderer();
     if (!r) return;
-    const Engine::Color color = r->material()->GetColor(std::string(colorName));
-    r->SetMaterial(transparent ? transparentMaterial : opaqueMaterial);
-    r->material()->SetColor(std::string(colorName), color);
+    const Engine::Color color = Drawn(*r).GetColor(std::string(colorName));
+    std::shared_ptr<Engine::Material>& copy = transparent ? transparentCopy_ : opaqueCopy_;
+    if (!copy) {
+        const std::shared_ptr<Engine::Material>& authored =
+            transparent ? transparentMaterial : opaqueMaterial;
+        copy = authored ? authored->Clone() : std::make_shared<Engine::Material>("Lit");
+    }
+    if (r->sharedMaterial() != copy || r->HasMaterialInstance()) r->SetMaterial(copy);
+    copy->SetColor(std::string(colorName), color);
     transparent_ = transparent;
 }
 

@@ -34,7 +34,13 @@ class CalendarBlockView : public View<> {
 
   private:
     Engine::Renderer* Renderer();
+    // What the renderer draws with, to write to: the block's copy when it wears one, else the
+    // renderer's own instance (made on first use).
+    Engine::Material& Drawn(Engine::Renderer& r);
 
     Engine::Ref<Engine::Renderer> renderer;
     bool transparent_ = false;
+    // The block's own copies of the two materials, made the first time each is worn and kept: every
+    // drag picks the block up and drops it, and a fresh copy each time would cost allocations.
+    std::shared_ptr<Engine::Material> opaqueCopy_, transparentCopy_;
 };
