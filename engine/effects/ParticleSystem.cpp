@@ -125,6 +125,37 @@ void ParticleSystem::Describe(Fields<ParticleSystem>& f) {
 
 void ParticleSystem::Awake() {
     EnsureEffectsPass();
+    // Room for the most particles the settings can keep alive, made at load: a system that first
+    // plays in the middle of a level (a worker dozing off) then emits and draws without asking the
+    // heap. Settings changed later grow the lists as they need.
+    const std::size_t peak = PeakCount();
+    particles_.reserve(peak);
+    order_.reserve(peak);
+    merged_.reserve(peak);
+    sortKeys_.reserve(peak);
+    sortScratch_.reserve(peak);
+    mesh_->vertices.reserve(4 * peak);
+    mesh_->normals.reserve(4 * peak);
+    mesh_->uv.reserve(4 * peak);
+    mesh_->triangles.reserve(6 * peak);
+    // The colour texture at its size, its texels still to come (UpdateColourTexture).
+    Texture2D& colours = material_.colours();
+    if (colours.width() != 2 || colours.height() != 2) colours.Reinitialize(2, 2);
+}
+
+std::size_t ParticleSystem::PeakCount() const {
+    const int cap = std::clamp(maxParticles, 0, kParticleLimit);
+    const double life = std::isfinite(startLifetime.max) && std::isfinite(startLifetime.min)
+                            ? std::max(0.0f, std::max(startLifetime.min, startLifetime.max))
+                            : 0.0;
+    const double rate = std::isfinite(rateOverTime) ? std::max(0.0f, rateOverTime) : 0.0;
+    const double cycle = std::max(std::isfinite(duration) ? double(duration) : 0.0, 0.01);
+    double bursts = 0;
+    for (const ParticleBurst& b : this->bursts) bursts += std::max(0, b.count);
+    // Every cycle's bursts while a particle of the first still lives.
+    const double cycles = loop ? std::ceil(life / cycle) + 1 : 1;
+    const double peak = std::ceil(rate * life) + 1 + bursts * cycles;
+    return std::size_t(std::min(peak, double(cap)));
 }
 
 void ParticleSystem::OnEnable() {
@@ -158,11 +189,11 @@ void ParticleSystem::Emit(int count) {
 
 void ParticleSystem::SetRandomSeed(int seed) {
     randomSeed = seed;
-    random_ = std::make_unique<Orv::Random::Generator>(seed);
+    random_.emplace(seed);
 }
 
 Orv::Random::Generator& ParticleSystem::Random() {
-    if (!random_) random_ = std::make_unique<Orv::Random::Generator>(randomSeed);
+    if (!random_) random_.emplace(randomSeed);
     return *random_;
 }
 

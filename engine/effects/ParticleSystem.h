@@ -69,10 +69,7 @@
 #include "engine/effects/Ranges.h"
 #include "engine/reflect/Fields.h"
 #include "engine/render/MeshRenderer.h"
-
-namespace Orv::Random {
-class Generator;
-}
+#include "libs/Orv.Random/Generator.h"
 
 namespace Engine {
 
@@ -180,6 +177,8 @@ class ParticleSystem : public MeshRenderer {
                     const Matrix4& model, bool colourUvs, std::size_t normalsFrom) const;
     void UpdateColourTexture();
     Orv::Random::Generator& Random();
+    // As many particles as the settings can keep alive at once (at most maxParticles).
+    std::size_t PeakCount() const;
 
     std::vector<Particle> particles_;  // in emission order
     // The drawing order as of the last UpdateMesh, less the particles that died since; the rest
@@ -190,7 +189,7 @@ class ParticleSystem : public MeshRenderer {
     float time_ = 0;
     double rateCarry_ = 0;
     bool cycleFresh_ = true;  // no step taken yet in this cycle (a burst at time 0 is still due)
-    std::unique_ptr<Orv::Random::Generator> random_;
+    std::optional<Orv::Random::Generator> random_;  // in place: the first emission may come mid-level
     std::shared_ptr<Mesh> mesh_;
     EffectMaterial material_;
     // What the mesh's triangles, its normals and the colour texture were last made for.

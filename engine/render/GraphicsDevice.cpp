@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -272,8 +273,11 @@ struct GraphicsDevice::Impl {
     Dialect dialect;
     std::map<std::string, Program> programs;
     Program overlay;
-    std::unordered_map<const Mesh*, GpuMesh> meshes;
-    std::unordered_map<const Texture2D*, GpuTexture> textures;
+    // The GPU copies' map entries come from a pool that keeps the memory of those that went, so a
+    // mesh or texture first drawn mid-level (a particle system's first frame) finds room there.
+    std::pmr::unsynchronized_pool_resource gpuEntries;
+    std::pmr::unordered_map<const Mesh*, GpuMesh> meshes{&gpuEntries};
+    std::pmr::unordered_map<const Texture2D*, GpuTexture> textures{&gpuEntries};
     GLuint white = 0;
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
     GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;
@@ -787,7 +791,18 @@ void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
     stateOfMaterial.Clear();
     statesByHash.Clear();
     static Material fallback("Lit");
-    for (MeshRenderer* r : runtime.Enabled<MeshRenderer>()) {
+    // Room for every enabled renderer at once, with as many again to spare: what is visible then
+    // changes from frame to frame (work flowing in, the camera turning) without the lists growing.
+    const auto& renderers = runtime.Enabled<MeshRenderer>();
+    if (const std::size_t n = renderers.size(); prepared.capacity() < n) {
+        prepared.reserve(2 * n);
+        opaque.reserve(2 * n);
+        transparent.reserve(2 * n);
+        batches.reserve(2 * n);
+        batchOfItem.reserve(2 * n);
+        instanceData.reserve(2 * n * kInstanceFloats);
+    }
+    for (MeshRenderer* r : renderers) {
         if (!r->isActiveAndEnabled()) continue;
         GpuMesh* gm = MeshFor(r->mesh().get());
         if (!gm || gm->count == 0) continue;
