@@ -10,6 +10,8 @@
 
 namespace Engine {
 
+Collider::Collider() : keptProxy_(std::make_unique<ColliderProxy>()) {}
+
 Collider::~Collider() {
     // Normally gone already (OnDisable); a collider freed without it must not stay in the world.
     if (world_) world_->Remove(*this, false);

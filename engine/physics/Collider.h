@@ -53,6 +53,7 @@ struct ColliderShape {
 
 class Collider : public Component {
   public:
+    Collider();
     ~Collider() override;
 
     // A zone that reports overlaps instead of colliding.
@@ -79,6 +80,9 @@ class Collider : public Component {
     friend class CharacterController;
     PhysicsWorld* world_ = nullptr;  // set while registered
     ColliderProxy* proxy_ = nullptr;
+    // The world's record of this collider, made with the collider (when its scene loads) and lent
+    // to the world while registered: one first enabled mid-level costs the frame no allocation.
+    std::unique_ptr<ColliderProxy> keptProxy_;
 };
 
 }  // namespace Engine

@@ -53,6 +53,32 @@ class OwnedTriangleMeshShape : public btBvhTriangleMeshShape {
     explicit OwnedTriangleMeshShape(std::unique_ptr<btTriangleMesh> triangles)
         : btBvhTriangleMeshShape(triangles.get(), true), triangles_(std::move(triangles)) {}
 
+    // The same triangles at another scale, written over the old corners (MakeShape's order: three
+    // per triangle) and the tree refitted to them: what a new shape would hold, without the heap.
+    void Rescale(const ColliderShape& shape, Vector3 scale) {
+        unsigned char* vertices = nullptr;
+        unsigned char* indices = nullptr;
+        int vertexCount = 0, vertexStride = 0, indexStride = 0, faces = 0;
+        PHY_ScalarType vertexType{}, indexType{};
+        triangles_->getLockedVertexIndexBase(&vertices, vertexCount, vertexType, vertexStride, &indices,
+                                             indexStride, faces, indexType);
+        const std::vector<Vector3>& p = *shape.points;
+        const std::vector<std::uint32_t>& t = *shape.triangles;
+        for (int i = 0; i < vertexCount && std::size_t(i) < t.size(); ++i) {
+            const Vector3 v = p[t[std::size_t(i)]] * scale;
+            if (vertexType == PHY_DOUBLE) {
+                auto* out = reinterpret_cast<double*>(vertices + std::size_t(i) * std::size_t(vertexStride));
+                out[0] = v.x, out[1] = v.y, out[2] = v.z;
+            } else {
+                auto* out = reinterpret_cast<float*>(vertices + std::size_t(i) * std::size_t(vertexStride));
+                out[0] = v.x, out[1] = v.y, out[2] = v.z;
+            }
+        }
+        triangles_->unLockVertexBase(0);
+        recalcLocalAabb();
+        refitTree(getLocalAabbMin(), getLocalAabbMax());
+    }
+
   private:
     std::unique_ptr<btTriangleMesh> triangles_;
 };
@@ -335,7 +361,8 @@ ColliderProxy::Role PhysicsWorld::RoleOf(const Collider& c) const {
 
 void PhysicsWorld::Add(Collider& c) {
     if (c.proxy_) return;
-    auto p = std::make_unique<ColliderProxy>();
+    std::unique_ptr<ColliderProxy> p =
+        c.keptProxy_ ? std::move(c.keptProxy_) : std::make_unique<ColliderProxy>();
     p->collider = &c;
     p->role = RoleOf(c);
     c.proxy_ = p.get();
@@ -355,7 +382,13 @@ void PhysicsWorld::Remove(Collider& c, bool notify) {
     RemoveObject(*p);
     c.proxy_ = nullptr;
     c.world_ = nullptr;
-    std::erase_if(colliders_, [&](auto& owned) { return owned.get() == p; });
+    // The record goes back to the collider, emptied (its Bullet objects freed), for its next Add.
+    auto owned = std::find_if(colliders_.begin(), colliders_.end(), [&](auto& o) { return o.get() == p; });
+    if (owned != colliders_.end()) {
+        **owned = ColliderProxy{};
+        c.keptProxy_ = std::move(*owned);
+        colliders_.erase(owned);
+    }
     membershipDirty_ = true;
     EndPairsOf(c, notify);
 }
@@ -462,6 +495,19 @@ void PhysicsWorld::RefreshShape(ColliderProxy& p) {
     ColliderShape shape = c.shape();
     Vector3 scale = glm::abs(c.transform()->lossyScale());
     if (p.shape && SameShape(shape, p.builtShape) && scale == p.builtScale) return;
+    // A triangle mesh of its own (no body) that only changed scale, as an animated worker's parts
+    // do in every frame of a stretch: its corners move in place, and the world takes its new
+    // bounds and forgets the contacts it had, instead of a shape built anew each frame.
+    if (p.shape && !p.body && shape.kind == ColliderShape::Kind::Mesh && SameShape(shape, p.builtShape)) {
+        static_cast<OwnedTriangleMeshShape&>(*p.shape).Rescale(shape, scale);
+        p.builtScale = scale;
+        if (p.inWorld) {
+            world_->updateSingleAabb(p.object.get());
+            if (btBroadphaseProxy* proxy = p.object->getBroadphaseHandle())
+                world_->getPairCache()->cleanProxyFromPairs(proxy, world_->getDispatcher());
+        }
+        return;
+    }
     if (BodyProxy* b = p.body) {
         TearDownBody(*b);
         b->dirty = true;

@@ -63,3 +63,34 @@ TEST(MeshCollider, WithoutARendererItStaysOutOfTheWorldAndSaysWhy) {
                                 line.find("expected a MeshRenderer") != std::string::npos);
     EXPECT_TRUE(reported) << "the log names the object and what it needs";
 }
+
+// An object whose scale changes from frame to frame (an animated worker) keeps its shape and has
+// it rescaled in place: every ray must meet it where it meets a collider built at that scale.
+TEST(MeshCollider, ARescaledMeshAnswersRaysAsOneBuiltAtThatScale) {
+    PhysicsScene world;
+    GameObject* animated = Drawn(world, "Animated", PrimitiveType::Sphere, {0, 0, -10}, {1, 1, 1});
+    const Vector3 scales[] = {{1, 1, 1}, {1.2f, 0.9f, 1},       {0.5f, 2, 0.7f}, {0, 1, 1},
+                              {2, 2, 2}, {0.05f, 0.05f, 0.05f}, {1, 1, 1}};
+    int compared = 0;
+    for (const Vector3& scale : scales) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale.x << " " << scale.y << " " << scale.z);
+        animated->transform()->localScale = scale;
+        // A fresh collider at that scale, off to the side, for the answers to match.
+        GameObject* fresh = Drawn(world, "Fresh", PrimitiveType::Sphere, {20, 0, -10}, scale);
+        for (float x = -1.1f; x <= 1.1f; x += 0.2f)
+            for (float y = -1.1f; y <= 1.1f; y += 0.2f) {
+                RaycastHit a, b;
+                const bool hitA = Physics::Raycast(Ray{{x, y, 0}, {0, 0, -1}}, a);
+                const bool hitB = Physics::Raycast(Ray{{20 + x, y, 0}, {0, 0, -1}}, b);
+                ASSERT_EQ(hitA, hitB) << "ray at " << x << ", " << y;
+                if (!hitA) continue;
+                EXPECT_EQ(a.collider->gameObject(), animated);
+                EXPECT_NEAR(a.distance, b.distance, 1e-4f);
+                EXPECT_NEAR(glm::dot(a.normal, b.normal), 1.0f, 1e-4f);
+                ++compared;
+            }
+        Destroy(fresh);
+        world.Steps(1);
+    }
+    EXPECT_GT(compared, 100);
+}
