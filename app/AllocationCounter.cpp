@@ -27,6 +27,12 @@ void Enable(bool on) {
     Detail::counting.store(on, std::memory_order_relaxed);
 }
 
+Uncounted::Uncounted() : was_(Detail::counting.exchange(false, std::memory_order_relaxed)) {}
+
+Uncounted::~Uncounted() {
+    Detail::counting.store(was_, std::memory_order_relaxed);
+}
+
 bool Enabled() {
     return Detail::counting.load(std::memory_order_relaxed);
 }

@@ -16,6 +16,20 @@ namespace AllocationCounter {
 
 void Enable(bool on);
 bool Enabled();
+
+// Leaves what runs while it lives out of the count (on every thread), then counts on as before:
+// for the work of a stand-in player, such as a script finding the object it taps by its path,
+// which a real player's finger does not cost the game.
+class Uncounted {
+  public:
+    Uncounted();
+    ~Uncounted();
+    Uncounted(const Uncounted&) = delete;
+    Uncounted& operator=(const Uncounted&) = delete;
+
+  private:
+    bool was_;
+};
 // Allocations (every form of operator new) counted so far, on all threads.
 std::uint64_t Count();
 // Starts printing the stacks of counted allocations, up to OH_ALLOC_BACKTRACE of them.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/AllocationCounter.h"
 #include "engine/backend/Backend.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
@@ -47,6 +48,9 @@ void ScriptedPlay::Fail(const ScriptCommand& command, const std::string& problem
 }
 
 Engine::Vector2 ScriptedPlay::PointOf(const ScriptCommand& command, const std::string& reference) const {
+    // Finding the object by its path is the stand-in player's work, not the game's: a finger
+    // costs the game nothing. What the tap then does is counted as ever.
+    const AllocationCounter::Uncounted notTheGame;
     std::string problem;
     Engine::GameObject* object = ResolveReference(reference, problem);
     if (!object) Fail(command, "\"" + reference + "\" resolves to nothing: " + problem);

@@ -65,6 +65,28 @@ TEST_F(AllocationCounterTest, ContainerGrowthShowsInTheCount) {
     EXPECT_EQ(AllocationCounter::Count() - before, 2u);
 }
 
+TEST_F(AllocationCounterTest, AnUncountedScopeLeavesItsAllocationsOutAndRestoresTheCount) {
+    AllocationCounter::Enable(true);
+    const std::uint64_t before = AllocationCounter::Count();
+    {
+        const AllocationCounter::Uncounted outer;
+        delete Keep(new int(1));
+        {
+            const AllocationCounter::Uncounted inner;
+            delete Keep(new int(2));
+        }
+        delete Keep(new int(3));  // still inside the outer scope
+        EXPECT_FALSE(AllocationCounter::Enabled());
+    }
+    EXPECT_EQ(AllocationCounter::Count(), before);
+    delete Keep(new int(4));
+    EXPECT_EQ(AllocationCounter::Count() - before, 1u);
+    // A scope opened while counting is off leaves it off.
+    AllocationCounter::Enable(false);
+    { const AllocationCounter::Uncounted scope; }
+    EXPECT_FALSE(AllocationCounter::Enabled());
+}
+
 int handlerCalls = 0;
 
 TEST_F(AllocationCounterTest, AFailedAllocationThrowsOrReturnsNull) {
