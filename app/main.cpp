@@ -18,6 +18,7 @@
 #include "app/AllocationCounter.h"
 #include "app/BenchReport.h"
 #include "app/LevelEndWatch.h"
+#include "app/MallocSettings.h"
 #include "app/Modules.h"
 #include "app/Options.h"
 #include "app/Script.h"
@@ -204,6 +205,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ApplyMallocSettings();
     Options options;
     try {
         options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
