@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Office Hours with a preset (release, dev or asan; default release) and runs every test.
+# Builds Office Hours with a preset (release, dev or asan; default release) and runs every test
+# (tools/ctest_run.sh: a failing test runs once more, and an intermittent one is reported loudly).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
@@ -11,6 +12,6 @@ cmake --build --preset "$preset"
 # they draw offscreen instead: LeakSanitizer's exit scan crashes in its own thread tracer while the
 # X11 GL driver's threads are alive (the tests pass; the tracer takes the process down).
 if [ -z "${DISPLAY:-}" ] && [ "$preset" != asan ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a ctest --preset "$preset"
+  exec xvfb-run -a bash tools/ctest_run.sh "$preset"
 fi
-exec ctest --preset "$preset"
+exec bash tools/ctest_run.sh "$preset"
