@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Compares two PNG screenshots of the game pixel by pixel (8-bit RGB or RGBA, not interlaced).
 
-    bench/png_diff.py A.png B.png
+    bench/png_diff.py A.png B.png [A_AGAIN.png]
 
 Prints how many pixels differ, the largest difference of one channel and the box that holds the
-differences; exit code 0 when the images are the same, 1 when they differ, 2 on a bad file.
+differences; exit code 0 when the images are the same, 1 when they differ, 2 on a bad file. With
+a third image (a second run of what made A), pixels where A and A_AGAIN differ change from run to
+run (a hint picked at random) and are left out.
 """
 import struct
 import sys
@@ -55,33 +57,38 @@ def read_png(path):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     try:
         a, b = read_png(sys.argv[1]), read_png(sys.argv[2])
+        again = read_png(sys.argv[3]) if len(sys.argv) == 4 else a
     except (OSError, ValueError, zlib.error) as e:
         print(f"png_diff: {e}", file=sys.stderr)
         return 2
-    if a[:3] != b[:3]:
-        print(f"different sizes or channels: {a[:3]} and {b[:3]}")
+    if a[:3] != b[:3] or a[:3] != again[:3]:
+        print(f"different sizes or channels: {a[:3]}, {b[:3]}, {again[:3]}")
         return 1
     width, height, channels = a[:3]
-    count, worst, box = 0, 0, None
+    count, worst, box, varying = 0, 0, None, 0
     for y in range(height):
-        ra, rb = a[3][y], b[3][y]
+        ra, rb, rc = a[3][y], b[3][y], again[3][y]
         if ra == rb:
             continue
         for x in range(width):
-            pa, pb = ra[x * channels : (x + 1) * channels], rb[x * channels : (x + 1) * channels]
-            if pa != pb:
+            pixel = slice(x * channels, (x + 1) * channels)
+            pa, pb = ra[pixel], rb[pixel]
+            if pa != rc[pixel]:
+                varying += 1
+            elif pa != pb:
                 count += 1
                 worst = max(worst, max(abs(p - q) for p, q in zip(pa, pb)))
                 box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y))
+    note = f" ({varying} pixels that change from run to run left out)" if varying else ""
     if not count:
-        print("identical")
+        print("identical" + note)
         return 0
-    print(f"{count} pixels differ (of {width * height}), largest channel difference {worst}, within {box}")
+    print(f"{count} pixels differ (of {width * height}), largest channel difference {worst}, within {box}{note}")
     return 1
 
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <memory_resource>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -29,17 +30,22 @@ namespace {
 
 // ------------------------------------------------------------------ shader sources
 
+// Per instance: the matrices and the material's colour (for the shaders that take it from the
+// instance, so that renderers differing only in colour share a draw).
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_Position;
 layout(location = 1) in vec3 a_Normal;
 layout(location = 2) in vec2 a_UV;
 layout(location = 3) in mat4 a_MVP;
 layout(location = 7) in mat3 a_NormalMatrix;
+layout(location = 10) in vec4 a_Color0;
 out vec3 v_Normal;
 out vec2 v_UV;
+flat out vec4 v_Color0;
 void main() {
     v_Normal = a_NormalMatrix * a_Normal;
     v_UV = a_UV;
+    v_Color0 = a_Color0;
     gl_Position = a_MVP * vec4(a_Position, 1.0);
 }
 )";
@@ -47,7 +53,7 @@ void main() {
 const char* kLitFragment = R"(
 in vec3 v_Normal;
 in vec2 v_UV;
-uniform vec4 _Color0;
+flat in vec4 v_Color0;
 uniform vec3 u_LightDir;
 uniform vec3 u_LightColor;
 uniform vec3 u_Ambient;
@@ -55,19 +61,19 @@ out vec4 o_Color;
 void main() {
     vec3 n = normalize(v_Normal);
     float diffuse = max(dot(n, -u_LightDir), 0.0);
-    vec3 lit = _Color0.rgb * (u_Ambient + u_LightColor * diffuse);
-    o_Color = vec4(min(lit, vec3(1.0)), _Color0.a);
+    vec3 lit = v_Color0.rgb * (u_Ambient + u_LightColor * diffuse);
+    o_Color = vec4(min(lit, vec3(1.0)), v_Color0.a);
 }
 )";
 
 const char* kUnlitFragment = R"(
 in vec3 v_Normal;
 in vec2 v_UV;
-uniform vec4 _Color0;
+flat in vec4 v_Color0;
 uniform sampler2D _MainTex;
 out vec4 o_Color;
 void main() {
-    o_Color = _Color0 * texture(_MainTex, v_UV);
+    o_Color = v_Color0 * texture(_MainTex, v_UV);
 }
 )";
 
@@ -134,25 +140,29 @@ std::string Header(GraphicsDevice::Dialect d) {
            "precision highp float;\nprecision highp int;\n";
 }
 
-// Defaults for the properties a material leaves out.
+// Defaults for the properties a material leaves out. A shader that reads _Color0 from the
+// instance (v_Color0) lists it as `instanceColor` instead of among its colours.
 struct PropertyDefaults {
     std::vector<std::pair<std::string, Color>> colors;
     std::vector<std::pair<std::string, float>> floats;
     std::vector<std::pair<std::string, int>> ints;
+    std::optional<Color> instanceColor;
 };
 
 const PropertyDefaults& DefaultsFor(const std::string& shader) {
     static const std::map<std::string, PropertyDefaults> table = {
-        {"Lit", {{{"_Color0", Color{}}}, {}, {}}},
-        {"Unlit", {{{"_Color0", Color{}}}, {}, {}}},
+        {"Lit", {{}, {}, {}, Color{}}},
+        {"Unlit", {{}, {}, {}, Color{}}},
         {"Bar",
          {{{"_Color0", Color{}}, {"_Color1", Color{0, 0, 0, 0.25f}}},
           {{"_Level", 0.0f}},
-          {{"_Vertical", 0}}}},
+          {{"_Vertical", 0}},
+          std::nullopt}},
         {"Grid",
          {{{"_Color0", Color{}}, {"_Color1", Color{0, 0, 0, 1}}},
           {{"_LineWidth", 0.04f}},
-          {{"_Width", 1}, {"_Height", 1}}}},
+          {{"_Width", 1}, {"_Height", 1}},
+          std::nullopt}},
     };
     static const PropertyDefaults none;
     auto it = table.find(shader);
@@ -218,6 +228,8 @@ struct Program {
     std::array<float, 9> sentLight{};
     bool lightSent = false;
     Vector2 sentScreen{-1};
+    // The material's _Color0 goes with each instance instead of as a uniform (and the fallback).
+    std::optional<Color> instanceColor;
 };
 
 // One material as a program draws it: renderers whose states are equal can share a draw.
@@ -258,9 +270,11 @@ struct GpuTexture {
     bool alpha = false;  // uploaded as Alpha8
 };
 
-// Per instance: the model-view-projection matrix (attributes 3-6), then the normal matrix (7-9).
+// Per instance: the model-view-projection matrix (attributes 3-6), the normal matrix (7-9), then
+// the colour (10).
 constexpr GLuint kInstanceAttribute = 3;
-constexpr int kInstanceFloats = 16 + 9;
+constexpr GLuint kInstanceAttributes = 8;
+constexpr int kInstanceFloats = 16 + 9 + 4;
 
 std::vector<std::pair<int, GraphicsDevice::OverlayPass>>& OverlayPasses() {
     static std::vector<std::pair<int, GraphicsDevice::OverlayPass>> passes;
@@ -299,7 +313,12 @@ struct GraphicsDevice::Impl {
     std::vector<float> meshData;
     std::vector<std::uint32_t> meshIndices;
     std::vector<MaterialState> states;
-    FrameHashTable<std::pair<const Material*, int>> stateOfMaterial;
+    // A material's state and, for a shader that takes its colour per instance, that colour.
+    struct MaterialDraw {
+        int state;
+        Color color;
+    };
+    FrameHashTable<std::pair<const Material*, MaterialDraw>> stateOfMaterial;
     FrameHashTable<int> statesByHash;  // indices into states, by MaterialState::Hash
     std::vector<float> instanceData;
 
@@ -313,23 +332,36 @@ struct GraphicsDevice::Impl {
     static float SortDepth(float depth) {
         return std::isnan(depth) ? std::numeric_limits<float>::infinity() : depth;
     }
-    struct BatchKey {
+    // Opaque renderers with equal meshes, states, facing and colours: drawn together, as a group.
+    struct GroupKey {
         const GpuMesh* mesh;
         int state;
         bool mirrored;
-        bool operator==(const BatchKey&) const = default;
+        Color color;
+        bool operator==(const GroupKey&) const = default;
     };
-    struct BatchKeyHash {
-        std::size_t operator()(const BatchKey& k) const {
-            return std::hash<const void*>()(k.mesh) ^ (std::size_t(k.state) << 1) ^ std::size_t(k.mirrored);
+    struct GroupKeyHash {
+        std::size_t operator()(const GroupKey& k) const {
+            std::size_t h =
+                std::hash<const void*>()(k.mesh) ^ (std::size_t(k.state) << 1) ^ std::size_t(k.mirrored);
+            for (float f : {k.color.r, k.color.g, k.color.b, k.color.a})
+                h = h * 1099511628211ull ^ std::bit_cast<std::uint32_t>(f);
+            return h;
         }
+    };
+    struct Group {
+        int first, last;  // its items (indices into `opaque`), listed through nextItem
+        int count;
+        Vector3 lo, hi;  // a box around its items' bounding spheres
     };
     std::vector<Camera*> cameras;
     std::vector<Prepared> prepared;
     std::vector<Item> opaque, transparent;
     std::vector<Batch> batches;
-    std::vector<int> batchOfItem;
-    FrameHashTable<std::pair<BatchKey, int>> batchOfKey;
+    std::vector<Group> groups;
+    std::vector<int> nextItem;
+    FrameHashTable<std::pair<GroupKey, int>> groupOfKey;
+    bool MayMeet(const Batch& batch, const Group& group) const;
     DrawList2D overlayList;
 
     void PrepareRenderers(Runtime& runtime);
@@ -503,7 +535,7 @@ struct GraphicsDevice::Impl {
                 glEnableVertexAttribArray(2);
                 glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                                       reinterpret_cast<void*>(6 * sizeof(float)));
-                for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + 7; ++a) {
+                for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + kInstanceAttributes; ++a) {
                     glEnableVertexAttribArray(a);
                     glVertexAttribDivisor(a, 1);
                 }
@@ -519,16 +551,22 @@ struct GraphicsDevice::Impl {
         return it != programs.end() ? it->second : programs.at("Lit");
     }
 
-    // The frame's state index of a material: its values read once per frame (not per draw), and
-    // materials with equal values (per-renderer copies that nobody changed) share one state.
-    int StateFor(const Material& m) {
+    // The frame's state of a material: its values read once per frame (not per draw), and
+    // materials with equal values (per-renderer copies that nobody changed, or copies that differ
+    // only in a colour their shader takes per instance) share one state.
+    MaterialDraw StateFor(const Material& m) {
         const std::size_t materialHash = std::hash<const void*>()(&m);
         if (auto* known = stateOfMaterial.Find(materialHash, [&](const auto& e) { return e.first == &m; }))
             return known->second;
+        MaterialDraw draw{-1, Color{}};
         MaterialState st;
         st.program = &ProgramFor(m.shader);
         st.transparent = m.transparent;
         if (st.program->texture >= 0) st.texture = Texture(m.GetTexture("_MainTex").get());
+        if (st.program->instanceColor) {
+            const Color* c = m.colors.Find("_Color0");
+            draw.color = c ? *c : *st.program->instanceColor;
+        }
         for (std::size_t i = 0; i < st.program->uniforms.size(); ++i) {
             const MaterialUniform& u = st.program->uniforms[i];
             UniformValue& v = st.values[i];
@@ -542,16 +580,15 @@ struct GraphicsDevice::Impl {
             }
         }
         const std::size_t hash = st.Hash();
-        int index;
         if (int* equal = statesByHash.Find(hash, [&](int i) { return states[std::size_t(i)] == st; })) {
-            index = *equal;
+            draw.state = *equal;
         } else {
             states.push_back(st);
-            index = int(states.size()) - 1;
-            statesByHash.Insert(hash, index);
+            draw.state = int(states.size()) - 1;
+            statesByHash.Insert(hash, draw.state);
         }
-        stateOfMaterial.Insert(materialHash, {&m, index});
-        return index;
+        stateOfMaterial.Insert(materialHash, {&m, draw});
+        return draw;
     }
 
     // Sends what the draw needs and the program does not already hold.
@@ -652,6 +689,7 @@ GraphicsDevice::GraphicsDevice(Dialect dialect, int samples) : impl_(std::make_u
         p.texture = glGetUniformLocation(p.id, "_MainTex");
         // The properties the shader reads, each with its location and default, once.
         const PropertyDefaults& defaults = DefaultsFor(name);
+        p.instanceColor = defaults.instanceColor;
         auto add = [&](const std::string& n, MaterialUniform::Kind kind, UniformValue fallback) {
             GLint loc = glGetUniformLocation(p.id, n.c_str());
             if (loc >= 0) p.uniforms.push_back({n, kind, loc, fallback});
@@ -768,6 +806,7 @@ bool SphereVisible(const std::array<Vector4, 6>& planes, Vector3 center, float r
 struct GraphicsDevice::Impl::Prepared {
     GpuMesh* mesh;
     int state;
+    Color color;  // for a shader that takes it per instance
     Matrix4 model;
     glm::mat3 normalMatrix;
     bool mirrored;
@@ -777,13 +816,42 @@ struct GraphicsDevice::Impl::Prepared {
 };
 
 // One draw: `count` instances of one mesh with one material state, from `first` in the
-// instance buffer.
+// instance buffer. An opaque batch is a list of groups (firstGroup, through Group::last's
+// nextItem), gathered before the instances are written.
 struct GraphicsDevice::Impl::Batch {
     GpuMesh* mesh;
     int state;
     bool mirrored;
     int first, count;
+    int firstItem = -1, lastItem = -1;
+    Vector3 lo{0}, hi{0};  // a box around its items' bounding spheres
 };
+
+namespace {
+
+// A bounding sphere's radius with a little slack for the depth buffer's precision: two surfaces
+// that come this close may write equal depths.
+float Reach(float radius) {
+    return radius * 1.001f + 5e-4f;
+}
+
+}  // namespace
+
+// Whether a renderer of the group may share a pixel at equal depth with one of the batch's: only
+// where their surfaces meet, so only when their bounding spheres do.
+bool GraphicsDevice::Impl::MayMeet(const Batch& batch, const Group& group) const {
+    if (glm::any(glm::greaterThan(batch.lo, group.hi)) || glm::any(glm::greaterThan(group.lo, batch.hi)))
+        return false;
+    for (int a = batch.firstItem; a >= 0; a = nextItem[std::size_t(a)]) {
+        const Prepared& p = prepared[std::size_t(opaque[std::size_t(a)].prepared)];
+        for (int b = group.first; b >= 0; b = nextItem[std::size_t(b)]) {
+            const Prepared& q = prepared[std::size_t(opaque[std::size_t(b)].prepared)];
+            float reach = Reach(p.radius) + Reach(q.radius);
+            if (glm::dot(p.center - q.center, p.center - q.center) <= reach * reach) return true;
+        }
+    }
+    return false;
+}
 
 void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
     prepared.clear();
@@ -799,7 +867,8 @@ void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
         opaque.reserve(2 * n);
         transparent.reserve(2 * n);
         batches.reserve(2 * n);
-        batchOfItem.reserve(2 * n);
+        groups.reserve(2 * n);
+        nextItem.reserve(2 * n);
         instanceData.reserve(2 * n * kInstanceFloats);
     }
     for (MeshRenderer* r : renderers) {
@@ -809,7 +878,9 @@ void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
         auto mat = r->activeMaterial();
         Prepared p;
         p.mesh = gm;
-        p.state = StateFor(mat ? *mat : fallback);
+        const MaterialDraw md = StateFor(mat ? *mat : fallback);
+        p.state = md.state;
+        p.color = md.color;
         p.model = r->transform()->LocalToWorldMatrix();
         // Parts of one object (a head and its hair) keep their scene order among themselves: where
         // their surfaces meet at equal depth, the later one still wins the pixel.
@@ -845,9 +916,11 @@ void GraphicsDevice::Impl::DrawCamera(const Camera& cam, const std::array<float,
             opaque.push_back({int(i), SortDepth(-(view * Vector4(p.sortOrigin, 1)).z)});
     }
     // Opaque front to back, so that the depth test rejects hidden fragments before shading; a
-    // mesh and material drawn many times becomes one instanced draw at its nearest member's turn.
-    // Equal depths keep scene order (the items are in it); a plain sort with that as the tie-break
-    // needs no buffer, where std::stable_sort takes one from the heap every frame.
+    // mesh and material drawn many times becomes one instanced draw at its nearest member's turn
+    // (a group). Groups that differ only in a colour the shader takes per instance share a draw
+    // too, wherever that changes no pixel (see below). Equal depths keep scene order (the items are
+    // in it); a plain sort with that as the tie-break needs no buffer, where std::stable_sort takes
+    // one from the heap every frame.
     std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
         return a.viewDepth < b.viewDepth || (!(b.viewDepth < a.viewDepth) && a.prepared < b.prepared);
     });
@@ -858,26 +931,51 @@ void GraphicsDevice::Impl::DrawCamera(const Camera& cam, const std::array<float,
 
     batches.clear();
     instanceData.clear();
-    auto key = [&](const Prepared& p) { return BatchKey{p.mesh, p.state, p.mirrored}; };
-    batchOfKey.Clear();
-    batchOfItem.clear();
-    for (const Item& it : opaque) {
-        const Prepared& p = prepared[std::size_t(it.prepared)];
-        const BatchKey k = key(p);
-        const std::size_t hash = BatchKeyHash()(k);
-        int batch;
-        if (auto* known = batchOfKey.Find(hash, [&](const auto& e) { return e.first == k; })) {
-            batch = known->second;
+    groups.clear();
+    groupOfKey.Clear();
+    nextItem.assign(opaque.size(), -1);
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+        const Prepared& p = prepared[std::size_t(opaque[i].prepared)];
+        const GroupKey k{p.mesh, p.state, p.mirrored, p.color};
+        const std::size_t hash = GroupKeyHash()(k);
+        const Vector3 lo = p.center - Vector3(Reach(p.radius)), hi = p.center + Vector3(Reach(p.radius));
+        auto* known = groupOfKey.Find(hash, [&](const auto& e) { return e.first == k; });
+        if (!known) {
+            groupOfKey.Insert(hash, {k, int(groups.size())});
+            groups.push_back({int(i), int(i), 1, lo, hi});
         } else {
-            batch = int(batches.size());
-            batches.push_back({p.mesh, p.state, p.mirrored, 0, 0});
-            batchOfKey.Insert(hash, {k, batch});
+            Group& g = groups[std::size_t(known->second)];
+            nextItem[std::size_t(g.last)] = int(i);
+            g.last = int(i);
+            ++g.count;
+            g.lo = glm::min(g.lo, lo);
+            g.hi = glm::max(g.hi, hi);
         }
-        ++batches[std::size_t(batch)].count;
-        batchOfItem.push_back(batch);
+    }
+    // Where two renderers meet at equal depth the later one wins the pixel, so a group may only
+    // move ahead of groups none of whose renderers it may meet: each joins the earliest batch of
+    // its mesh and state that no batch after it stands in the way of.
+    for (Group& g : groups) {
+        const Prepared& p = prepared[std::size_t(opaque[std::size_t(g.first)].prepared)];
+        int target = -1;
+        for (int b = int(batches.size()) - 1; b >= 0; --b) {
+            const Batch& batch = batches[std::size_t(b)];
+            if (batch.mesh == p.mesh && batch.state == p.state && batch.mirrored == p.mirrored) target = b;
+            if (MayMeet(batch, g)) break;
+        }
+        if (target < 0) {
+            batches.push_back({p.mesh, p.state, p.mirrored, 0, g.count, g.first, g.last, g.lo, g.hi});
+        } else {
+            Batch& batch = batches[std::size_t(target)];
+            nextItem[std::size_t(batch.lastItem)] = g.first;
+            batch.lastItem = g.last;
+            batch.count += g.count;
+            batch.lo = glm::min(batch.lo, g.lo);
+            batch.hi = glm::max(batch.hi, g.hi);
+        }
     }
     int next = 0;
-    for (Batch& b : batches) b.first = next, next += b.count, b.count = 0;
+    for (Batch& b : batches) b.first = next, next += b.count;
     const std::size_t opaqueBatches = batches.size();
     instanceData.resize(std::size_t(next) * kInstanceFloats);
     auto writeInstance = [&](std::size_t slot, const Prepared& p) {
@@ -885,10 +983,12 @@ void GraphicsDevice::Impl::DrawCamera(const Camera& cam, const std::array<float,
         float* out = instanceData.data() + slot * kInstanceFloats;
         std::copy_n(&mvp[0][0], 16, out);
         std::copy_n(&p.normalMatrix[0][0], 9, out + 16);
+        std::copy_n(&p.color.r, 4, out + 25);
     };
-    for (std::size_t i = 0; i < opaque.size(); ++i) {
-        Batch& b = batches[std::size_t(batchOfItem[i])];
-        writeInstance(std::size_t(b.first + b.count++), prepared[std::size_t(opaque[i].prepared)]);
+    for (const Batch& b : batches) {
+        std::size_t slot = std::size_t(b.first);
+        for (int i = b.firstItem; i >= 0; i = nextItem[std::size_t(i)])
+            writeInstance(slot++, prepared[std::size_t(opaque[std::size_t(i)].prepared)]);
     }
     for (const Item& it : transparent) {
         const Prepared& p = prepared[std::size_t(it.prepared)];
@@ -922,6 +1022,8 @@ void GraphicsDevice::Impl::DrawCamera(const Camera& cam, const std::array<float,
         for (GLuint c = 0; c < 3; ++c)
             glVertexAttribPointer(kInstanceAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+        glVertexAttribPointer(kInstanceAttribute + 7, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + 25 * sizeof(float)));
         glDrawElementsInstanced(GL_TRIANGLES, b.mesh->count, GL_UNSIGNED_INT, nullptr, b.count);
         ++stats.drawCalls;
         stats.triangles += (long long)(b.mesh->count / 3) * b.count;

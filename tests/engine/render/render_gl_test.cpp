@@ -9,6 +9,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
+#include "engine/render/Texture2D.h"
 #include "tests/ModuleSetup.h"
 #include "tests/engine/render/OffscreenRender.h"
 
@@ -205,8 +206,9 @@ TEST(RenderStats, CountDrawsTrianglesAndTexelBytesOfTheLastFrame) {
 }
 
 // Many renderers, few draws: equal meshes with equal material values share one instanced draw
-// (each still where its transform puts it), different values do not, and what lies outside the
-// view is left out without changing a pixel.
+// (each still where its transform puts it), and so do values that differ only in a colour the
+// shader takes per instance (each still in its own colour); other differences (a texture) do not,
+// and what lies outside the view is left out without changing a pixel.
 TEST(RenderFrame, EqualMeshesAndMaterialsShareADrawAndWhatIsOutOfViewIsLeftOut) {
     Testing::OffscreenRenderer renderer(64, 64);
     Runtime rt;
@@ -217,7 +219,7 @@ TEST(RenderFrame, EqualMeshesAndMaterialsShareADrawAndWhatIsOutOfViewIsLeftOut) 
     std::vector<MeshRenderer*> quads;
     for (Vector3 p :
          {Vector3(-0.5f, -0.5f, 0), Vector3(0.5f, -0.5f, 0), Vector3(-0.5f, 0.5f, 0), Vector3(0.5f, 0.5f, 0)})
-        quads.push_back(AddQuad(s, red, p, {0.8f, 0.8f, 1}));
+        quads.push_back(AddQuad(s, red, p, {0.6f, 0.6f, 0.6f}));
     quads[1]->material();
     quads[3]->material();
     rt.Tick(1 / 60.0f);
@@ -229,22 +231,55 @@ TEST(RenderFrame, EqualMeshesAndMaterialsShareADrawAndWhatIsOutOfViewIsLeftOut) 
         EXPECT_TRUE(Near(ScreenPixel(frame, x, y), {255, 0, 0, 255})) << x << "," << y;
     EXPECT_TRUE(Near(ScreenPixel(frame, 32, 32), {0, 0, 0, 255})) << "the gap between them";
 
-    // One copy turns blue: its own draw, its own colour, the others stay red.
+    // One copy turns blue: the same draw, its own colour; another copy takes a texture (a white
+    // one, so it stays red): a draw of its own.
     quads[3]->material()->SetColor("_Color0", Color::FromHex("#0000FF"));
+    auto white = std::make_shared<Texture2D>(1, 1);
+    white->SetPixel(0, 0, Color{1, 1, 1, 1});
+    white->Apply();
+    quads[1]->material()->SetTexture("_MainTex", white);
     // Far outside the view on every side, and behind the camera.
     for (Vector3 p :
          {Vector3(5, 0, 0), Vector3(-5, 0, 0), Vector3(0, 5, 0), Vector3(0, -5, 0), Vector3(0, 0, 9)})
         AddQuad(s, red, p, {1, 1, 1});
     // Just inside the right edge: kept.
-    AddQuad(s, Unlit("#00FF00"), {1.05f, 0, 0}, {0.2f, 0.2f, 1});
+    AddQuad(s, Unlit("#00FF00"), {1.05f, 0, 0}, {0.2f, 0.2f, 0.2f});
     rt.Tick(1 / 60.0f);
     frame = renderer.Render();
     stats = renderer.backend().LastRenderStats();
     EXPECT_EQ(stats.renderersCulled, 5);
-    EXPECT_EQ(stats.drawCalls, 3);
+    EXPECT_EQ(stats.drawCalls, 2);
+    EXPECT_EQ(stats.triangles, 10);
     EXPECT_TRUE(Near(ScreenPixel(frame, 48, 48), {0, 0, 255, 255}));
     EXPECT_TRUE(Near(ScreenPixel(frame, 16, 48), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ScreenPixel(frame, 48, 16), {255, 0, 0, 255})) << "the textured copy";
     EXPECT_TRUE(Near(ScreenPixel(frame, 63, 32), {0, 255, 0, 255})) << "the sliver at the edge";
+}
+
+// Renderers that differ only in colour share a draw only where that changes no pixel: where two
+// renderers meet at equal depth the later one wins, so a renderer never moves ahead of one it
+// touches. Here a blue quad lies exactly on a textured one (which comes first in the scene), and
+// a red quad nearer the camera, away from both, could take the blue one into its draw.
+TEST(RenderFrame, ColoursShareADrawOnlyWhereTheOrderAtEqualDepthStays) {
+    Testing::OffscreenRenderer renderer(32, 32);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    auto yellow = std::make_shared<Texture2D>(1, 1);
+    yellow->SetPixel(0, 0, Color::FromHex("#FFFF00"));
+    yellow->Apply();
+    auto textured = Unlit("#FFFFFF");
+    textured->SetTexture("_MainTex", yellow);
+    AddQuad(s, Unlit("#FF0000"), {-0.75f, -0.75f, 1}, {0.4f, 0.4f, 1});
+    AddQuad(s, textured, {0.25f, 0.25f, 0}, {1, 1, 1});
+    AddQuad(s, Unlit("#0000FF"), {0.25f, 0.25f, 0}, {1, 1, 1});
+    AddQuad(s, Unlit("#00FF00"), {0.75f, -0.75f, -1}, {0.4f, 0.4f, 1});  // far, away from all
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    EXPECT_TRUE(Near(ScreenPixel(frame, 20, 20), {0, 0, 255, 255})) << "the later quad wins the tie";
+    EXPECT_TRUE(Near(ScreenPixel(frame, 4, 4), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ScreenPixel(frame, 28, 4), {0, 255, 0, 255}));
+    EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 3) << "the green quad joins the red one's draw";
 }
 
 // Front-to-back drawing changes no pixel: the depth test still decides, whatever the order the
