@@ -7,8 +7,13 @@ namespace Engine {
 
 bool DrawList2D::Overlaps(const Batch& batch, const Bounds& bounds) const {
     if (!batch.bounds.Overlaps(bounds)) return false;
-    for (int q = batch.first; q >= 0; q = quads_[std::size_t(q)].next)
-        if (quads_[std::size_t(q)].bounds.Overlaps(bounds)) return true;
+    for (int r = batch.firstRun; r >= 0; r = runs_[std::size_t(r)].next) {
+        const Run& run = runs_[std::size_t(r)];
+        if (!run.bounds.Overlaps(bounds)) continue;
+        int q = run.first;
+        for (int i = 0; i < run.count; ++i, q = quads_[std::size_t(q)].next)
+            if (quads_[std::size_t(q)].bounds.Overlaps(bounds)) return true;
+    }
     return false;
 }
 
@@ -32,14 +37,28 @@ void DrawList2D::AddQuad(const Vector2 corners[4], const Vector2 uvs[4], const C
     }
     const int quad = int(quads_.size());
     quads_.push_back({b, -1});
+    auto merge = [](const Bounds& a, const Bounds& b) -> Bounds {
+        return {glm::min(a.lo, b.lo), glm::max(a.hi, b.hi)};
+    };
     if (target < 0) {
-        batches_.push_back({texture, b, quad, quad});
+        target = int(batches_.size());
+        batches_.push_back({texture, b, quad, quad, int(runs_.size()), int(runs_.size())});
+        runs_.push_back({b, quad, 1, -1});
     } else {
         Batch& batch = batches_[std::size_t(target)];
         quads_[std::size_t(batch.last)].next = quad;
         batch.last = quad;
-        batch.bounds = {glm::min(batch.bounds.lo, b.lo), glm::max(batch.bounds.hi, b.hi)};
+        batch.bounds = merge(batch.bounds, b);
+        Run& run = runs_[std::size_t(batch.lastRun)];
+        if (lastBatch_ == target && run.count < kRunQuads) {
+            run.bounds = merge(run.bounds, b);
+            ++run.count;
+        } else {
+            run.next = batch.lastRun = int(runs_.size());
+            runs_.push_back({b, quad, 1, -1});
+        }
     }
+    lastBatch_ = target;
     finished_ = false;
 }
 
@@ -70,7 +89,9 @@ void DrawList2D::Finish() const {
 void DrawList2D::Clear() {
     vertices_.clear();
     quads_.clear();
+    runs_.clear();
     batches_.clear();
+    lastBatch_ = -1;
     indices_.clear();
     commands_.clear();
     finished_ = true;

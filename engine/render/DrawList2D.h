@@ -63,22 +63,33 @@ class DrawList2D {
             return lo.x <= o.hi.x && o.lo.x <= hi.x && lo.y <= o.hi.y && o.lo.y <= hi.y;
         }
     };
-    // The quads of one texture that are drawn together, as a list through Quad::next.
+    // The quads of one texture that are drawn together, as a list through Quad::next, in runs of
+    // quads added one after the other (a widget's pieces, a label's glyphs) that are looked at
+    // together when nothing in their box could be in the way.
     struct Batch {
         const Texture2D* texture;
         Bounds bounds;  // of all its quads
         int first, last;
+        int firstRun, lastRun;
     };
     struct Quad {
         Bounds bounds;
         int next;  // the batch's next quad, -1 at its end
     };
+    struct Run {
+        Bounds bounds;
+        int first, count;  // its quads, from `first` through Quad::next
+        int next;          // the batch's next run, -1 at its end
+    };
+    static constexpr int kRunQuads = 16;
     bool Overlaps(const Batch& batch, const Bounds& bounds) const;
     void Finish() const;
 
     std::vector<Vertex2D> vertices_;
     std::vector<Quad> quads_;
+    std::vector<Run> runs_;
     std::vector<Batch> batches_;
+    int lastBatch_ = -1;  // the batch the last quad went to
     // Worked out from the batches when first asked for after a change.
     mutable std::vector<std::uint32_t> indices_;
     mutable std::vector<DrawCommand2D> commands_;

@@ -444,9 +444,15 @@ TEST(DrawList2D, OverlappingQuadsAreDrawnInTheOrderAdded) {
         std::vector<Rect> rects;
         std::vector<const Texture2D*> texture;
         for (int i = 0; i < 80; ++i) {
-            rects.push_back({coordinate(random), coordinate(random), size(random), size(random)});
-            texture.push_back(i % 5 == 4 ? nullptr : &textures[random() % 4]);
-            list.AddRect(rects.back(), {0, 0, 1, 1}, Color{}, texture.back());
+            // Now and then a label's worth of small quads in a row, all of one texture.
+            const int row = i % 9 == 0 ? 40 : 1;
+            const Rect first{coordinate(random), coordinate(random), size(random), size(random)};
+            const Texture2D* tex = i % 5 == 4 ? nullptr : &textures[random() % 4];
+            for (int k = 0; k < row; ++k) {
+                rects.push_back(row == 1 ? first : Rect{first.x + 7.0f * float(k), first.y, 6, 9});
+                texture.push_back(tex);
+                list.AddRect(rects.back(), {0, 0, 1, 1}, Color{}, tex);
+            }
         }
         std::vector<int> position(rects.size(), -1);
         int next = 0;
