@@ -29,20 +29,23 @@ void DrawList2D::AddQuad(const Vector2 corners[4], const Vector2 uvs[4], const C
 
     // The earliest batch of this texture that no later batch stands in the way of: everything
     // drawn after the quad's new place and added before it lies apart from it.
+    const void* group = groupOf_ ? groupOf_(texture) : nullptr;
+    if (!group) group = texture;
     int target = -1;
     for (int i = int(batches_.size()) - 1; i >= 0; --i) {
         const Batch& batch = batches_[std::size_t(i)];
-        if (batch.texture == texture) target = i;
+        if (batch.group == group) target = i;
         if (Overlaps(batch, b)) break;
     }
     const int quad = int(quads_.size());
     quads_.push_back({b, -1});
+    quadTextures_.push_back(texture);
     auto merge = [](const Bounds& a, const Bounds& b) -> Bounds {
         return {glm::min(a.lo, b.lo), glm::max(a.hi, b.hi)};
     };
     if (target < 0) {
         target = int(batches_.size());
-        batches_.push_back({texture, b, quad, quad, int(runs_.size()), int(runs_.size())});
+        batches_.push_back({group, b, quad, quad, int(runs_.size()), int(runs_.size())});
         runs_.push_back({b, quad, 1, -1});
     } else {
         Batch& batch = batches_[std::size_t(target)];
@@ -75,7 +78,8 @@ void DrawList2D::Finish() const {
     indices_.clear();
     commands_.clear();
     for (const Batch& batch : batches_) {
-        DrawCommand2D cmd{batch.texture, std::uint32_t(indices_.size()), 0};
+        DrawCommand2D cmd{quadTextures_[std::size_t(batch.first)], batch.group,
+                          std::uint32_t(indices_.size()), 0};
         for (int q = batch.first; q >= 0; q = quads_[std::size_t(q)].next) {
             const auto base = std::uint32_t(q) * 4;
             indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
@@ -86,9 +90,14 @@ void DrawList2D::Finish() const {
     finished_ = true;
 }
 
+void DrawList2D::SetTextureGroups(std::function<const void*(const Texture2D*)> groupOf) {
+    groupOf_ = std::move(groupOf);
+}
+
 void DrawList2D::Clear() {
     vertices_.clear();
     quads_.clear();
+    quadTextures_.clear();
     runs_.clear();
     batches_.clear();
     lastBatch_ = -1;

@@ -9,10 +9,15 @@
 // the picture is the same. The vertices stay in the order they were added; only the indices and
 // commands follow the drawing order.
 //
+// The device may draw several textures from one of its own (an atlas): it names, for each texture,
+// the group it is drawn from (SetTextureGroups), and quads of one group gather like quads of one
+// texture. Each command then holds the quads of one group, each quad with its own texture.
+//
 // It holds no GPU state, so layout code and its tests run without a graphics context.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -28,7 +33,8 @@ struct Vertex2D {
 };
 
 struct DrawCommand2D {
-    const Texture2D* texture = nullptr;  // null: plain colour
+    const Texture2D* texture = nullptr;  // its first quad's; null: plain colour
+    const void* group = nullptr;         // the texture group of all its quads
     std::uint32_t firstIndex = 0;
     std::uint32_t indexCount = 0;
 };
@@ -42,8 +48,13 @@ class DrawList2D {
     // An axis-aligned quad with an axis-aligned texture rectangle.
     void AddRect(const Rect& rect, const Rect& uvRect, const Color& color, const Texture2D* texture);
     void Clear();
+    // The group a texture is drawn from (it stays set across Clear); unset or null, each texture
+    // (and plain colour) is a group of its own.
+    void SetTextureGroups(std::function<const void*(const Texture2D*)> groupOf);
 
     const std::vector<Vertex2D>& vertices() const { return vertices_; }
+    // Each quad's texture (its four vertices from 4 * the quad's index), in the order added.
+    const std::vector<const Texture2D*>& quadTextures() const { return quadTextures_; }
     // Six per quad, in drawing order; each command draws a run of them with its texture.
     const std::vector<std::uint32_t>& indices() const {
         Finish();
@@ -67,7 +78,7 @@ class DrawList2D {
     // quads added one after the other (a widget's pieces, a label's glyphs) that are looked at
     // together when nothing in their box could be in the way.
     struct Batch {
-        const Texture2D* texture;
+        const void* group;
         Bounds bounds;  // of all its quads
         int first, last;
         int firstRun, lastRun;
@@ -85,7 +96,9 @@ class DrawList2D {
     bool Overlaps(const Batch& batch, const Bounds& bounds) const;
     void Finish() const;
 
+    std::function<const void*(const Texture2D*)> groupOf_;
     std::vector<Vertex2D> vertices_;
+    std::vector<const Texture2D*> quadTextures_;
     std::vector<Quad> quads_;
     std::vector<Run> runs_;
     std::vector<Batch> batches_;

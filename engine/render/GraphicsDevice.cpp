@@ -276,6 +276,53 @@ constexpr GLuint kInstanceAttribute = 3;
 constexpr GLuint kInstanceAttributes = 8;
 constexpr int kInstanceFloats = 16 + 9 + 4;
 
+// Small bilinear RGBA textures of the overlay (sprites, icons, pictures) and plain colour, drawn
+// from one texture of the device's so that quads of many of them share a draw. Each keeps a
+// border of copies of its edge texels, which is what clamping to its edge would read, and the
+// sprites sit in rows (shelves). A sprite that finds no room is drawn from its own texture; the
+// atlas then starts again, now and then, with what is drawn.
+struct SpriteAtlas {
+    static constexpr int kSide = 1024;
+    static constexpr int kLargestSprite = 256;
+    static constexpr int kFramesBetweenRestarts = 120;
+
+    struct Entry {
+        std::shared_ptr<const LifeFlag> life;
+        unsigned version = 0;
+        bool placed = false, uploaded = false;
+        int x = 0, y = 0, width = 0, height = 0;  // the sprite's texels, inside its border
+    };
+    GLuint id = 0;
+    std::unordered_map<const Texture2D*, Entry> entries;  // null: the white texel
+    int shelfX = 0, shelfY = 0, shelfHeight = 0;
+    bool full = false;
+    int framesSinceRestart = 0;
+    std::vector<std::uint8_t> scratch;
+
+    static bool Takes(const Texture2D* tex) {
+        return !tex || (tex->format() == TextureFormat::RGBA32 && tex->filterMode == FilterMode::Bilinear &&
+                        tex->width() <= kLargestSprite && tex->height() <= kLargestSprite);
+    }
+    void Restart() {
+        entries.clear();
+        shelfX = shelfY = shelfHeight = 0;
+        full = false;
+        framesSinceRestart = 0;
+    }
+    bool Allocate(int w, int h, int& x, int& y) {
+        if (shelfX + w > kSide) {
+            shelfY += shelfHeight;
+            shelfX = shelfHeight = 0;
+        }
+        if (w > kSide || shelfY + h > kSide) return false;
+        x = shelfX;
+        y = shelfY;
+        shelfX += w;
+        shelfHeight = std::max(shelfHeight, h);
+        return true;
+    }
+};
+
 std::vector<std::pair<int, GraphicsDevice::OverlayPass>>& OverlayPasses() {
     static std::vector<std::pair<int, GraphicsDevice::OverlayPass>> passes;
     return passes;
@@ -321,6 +368,13 @@ struct GraphicsDevice::Impl {
     FrameHashTable<std::pair<const Material*, MaterialDraw>> stateOfMaterial;
     FrameHashTable<int> statesByHash;  // indices into states, by MaterialState::Hash
     std::vector<float> instanceData;
+    SpriteAtlas atlas;
+    struct OverlayDraw {
+        GLuint texture;
+        std::uint32_t firstIndex, indexCount;
+    };
+    std::vector<OverlayDraw> overlayDraws;
+    std::vector<Vertex2D> overlayVertices;  // the list's, with atlas quads' coordinates in the atlas
 
     struct Prepared;
     struct Batch;
@@ -367,6 +421,8 @@ struct GraphicsDevice::Impl {
     void PrepareRenderers(Runtime& runtime);
     void DrawCamera(const Camera& cam, const std::array<float, 9>& light, RenderStats& stats);
     void DrawOverlays(Runtime& runtime, int width, int height, RenderStats& stats);
+    void PlanOverlay();
+    const SpriteAtlas::Entry* PlaceInAtlas(const Texture2D* tex);
 
     void ForgetContextState() {
         boundProgram = boundTexture = boundVao = 0;
@@ -720,6 +776,9 @@ GraphicsDevice::GraphicsDevice(Dialect dialect, int samples) : impl_(std::make_u
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+    impl_->overlayList.SetTextureGroups([atlas = &impl_->atlas](const Texture2D* tex) -> const void* {
+        return SpriteAtlas::Takes(tex) ? atlas : nullptr;
+    });
     glGenVertexArrays(1, &impl_->overlayVao);
     glGenBuffers(1, &impl_->overlayVbo);
     glGenBuffers(1, &impl_->overlayIbo);
@@ -749,6 +808,7 @@ GraphicsDevice::~GraphicsDevice() {
         glDeleteBuffers(1, &m.ibo);
     }
     glDeleteTextures(1, &d.white);
+    if (d.atlas.id) glDeleteTextures(1, &d.atlas.id);
     glDeleteVertexArrays(1, &d.overlayVao);
     glDeleteBuffers(1, &d.overlayVbo);
     glDeleteBuffers(1, &d.overlayIbo);
@@ -1043,7 +1103,107 @@ void GraphicsDevice::Impl::DrawCamera(const Camera& cam, const std::array<float,
     SetFrontFace(GL_CCW);
 }
 
+// The atlas place of a sprite, its texels uploaded if they changed; null when there is no room.
+const SpriteAtlas::Entry* GraphicsDevice::Impl::PlaceInAtlas(const Texture2D* tex) {
+    SpriteAtlas::Entry& e = atlas.entries[tex];
+    if (e.life && !e.life->alive) e = SpriteAtlas::Entry{};  // a new texture at a freed one's address
+    const int w = tex ? tex->width() : 1, h = tex ? tex->height() : 1;
+    if (e.placed && (e.width != w || e.height != h)) e = SpriteAtlas::Entry{};  // its old room stays unused
+    if (!e.placed) {
+        if (atlas.full || !atlas.Allocate(w + 2, h + 2, e.x, e.y)) {
+            atlas.full = true;
+            return nullptr;
+        }
+        e.x += 1;
+        e.y += 1;
+        e.width = w;
+        e.height = h;
+        e.placed = true;
+        if (tex) e.life = tex->Life();
+    }
+    if (e.uploaded && (!tex || e.version == tex->version())) return &e;
+    if (!atlas.id) {
+        glGenTextures(1, &atlas.id);
+        BindTexture(atlas.id);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::kSide, SpriteAtlas::kSide, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    // The texels with a border of copies of the edge ones, rows bottom first as the texture has them.
+    static const std::uint8_t kWhite[4] = {255, 255, 255, 255};
+    const std::uint8_t* pixels = tex ? tex->PixelData() : kWhite;
+    const int pw = w + 2, ph = h + 2;
+    atlas.scratch.resize(std::size_t(pw) * std::size_t(ph) * 4);
+    for (int y = 0; y < ph; ++y) {
+        const std::uint8_t* row = pixels + std::size_t(std::clamp(y - 1, 0, h - 1)) * std::size_t(w) * 4;
+        std::uint8_t* out = atlas.scratch.data() + std::size_t(y) * std::size_t(pw) * 4;
+        std::copy_n(row, 4, out);
+        std::copy_n(row, std::size_t(w) * 4, out + 4);
+        std::copy_n(row + std::size_t(w - 1) * 4, 4, out + std::size_t(pw - 1) * 4);
+    }
+    BindTexture(atlas.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, e.x - 1, e.y - 1, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE,
+                    atlas.scratch.data());
+    textureBytes += (long long)pw * ph * 4;
+    if (tex) {
+        tex->Uploaded();
+        e.version = tex->version();
+    }
+    e.uploaded = true;
+    return &e;
+}
+
+// The draws of the overlay list: a command of the atlas's group is drawn from the atlas, but for
+// quads whose sprite finds no room there (or whose coordinates leave the sprite) which are drawn
+// from their own textures in their turn; neighbouring runs of one texture are one draw.
+void GraphicsDevice::Impl::PlanOverlay() {
+    const auto& vertices = overlayList.vertices();
+    const auto& indices = overlayList.indices();
+    const auto& quadTextures = overlayList.quadTextures();
+    overlayVertices.assign(vertices.begin(), vertices.end());
+    overlayDraws.clear();
+    auto add = [&](GLuint texture, std::uint32_t first, std::uint32_t count) {
+        if (!overlayDraws.empty()) {
+            OverlayDraw& last = overlayDraws.back();
+            if (last.texture == texture && last.firstIndex + last.indexCount == first) {
+                last.indexCount += count;
+                return;
+            }
+        }
+        overlayDraws.push_back({texture, first, count});
+    };
+    constexpr float kTexel = 1.0f / float(SpriteAtlas::kSide);
+    for (const DrawCommand2D& cmd : overlayList.commands()) {
+        if (cmd.group != &atlas) {
+            add(Texture(cmd.texture), cmd.firstIndex, cmd.indexCount);
+            continue;
+        }
+        for (std::uint32_t i = cmd.firstIndex; i < cmd.firstIndex + cmd.indexCount; i += 6) {
+            const std::uint32_t quad = indices[i] / 4;
+            const Texture2D* tex = quadTextures[quad];
+            Vertex2D* v = overlayVertices.data() + std::size_t(quad) * 4;
+            bool inside = true;
+            for (int k = 0; k < 4; ++k)
+                inside = inside && v[k].uv.x >= 0 && v[k].uv.x <= 1 && v[k].uv.y >= 0 && v[k].uv.y <= 1;
+            const SpriteAtlas::Entry* e = inside ? PlaceInAtlas(tex) : nullptr;
+            if (!e) {
+                add(Texture(tex), i, 6);
+                continue;
+            }
+            for (int k = 0; k < 4; ++k)
+                v[k].uv = {(float(e->x) + v[k].uv.x * float(e->width)) * kTexel,
+                           (float(e->y) + v[k].uv.y * float(e->height)) * kTexel};
+            add(atlas.id, i, 6);
+        }
+    }
+}
+
 void GraphicsDevice::Impl::DrawOverlays(Runtime& runtime, int width, int height, RenderStats& stats) {
+    if (atlas.full && ++atlas.framesSinceRestart > SpriteAtlas::kFramesBetweenRestarts) atlas.Restart();
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -1053,23 +1213,24 @@ void GraphicsDevice::Impl::DrawOverlays(Runtime& runtime, int width, int height,
         overlayList.Clear();
         pass(runtime, width, height, overlayList);
         if (overlayList.empty()) continue;
+        PlanOverlay();
         UseProgram(overlay.id);
         const Vector2 screen{float(width), float(height)};
         if (overlay.sentScreen != screen) glUniform2f(overlay.screen, screen.x, screen.y);
         overlay.sentScreen = screen;
         BindVao(overlayVao);
         glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(overlayList.vertices().size() * sizeof(Vertex2D)),
-                     overlayList.vertices().data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(overlayVertices.size() * sizeof(Vertex2D)),
+                     overlayVertices.data(), GL_STREAM_DRAW);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                      GLsizeiptr(overlayList.indices().size() * sizeof(std::uint32_t)),
                      overlayList.indices().data(), GL_STREAM_DRAW);
-        for (const DrawCommand2D& cmd : overlayList.commands()) {
-            BindTexture(Texture(cmd.texture));
-            glDrawElements(GL_TRIANGLES, GLsizei(cmd.indexCount), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(std::uintptr_t(cmd.firstIndex) * sizeof(std::uint32_t)));
+        for (const OverlayDraw& draw : overlayDraws) {
+            BindTexture(draw.texture);
+            glDrawElements(GL_TRIANGLES, GLsizei(draw.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(std::uintptr_t(draw.firstIndex) * sizeof(std::uint32_t)));
             ++stats.drawCalls;
-            stats.triangles += cmd.indexCount / 3;
+            stats.triangles += draw.indexCount / 3;
         }
     }
     glDisable(GL_BLEND);

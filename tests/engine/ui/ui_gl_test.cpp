@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
 #include "tests/ModuleSetup.h"
@@ -70,6 +71,78 @@ TEST(UiFrame, WidgetsDrawOverTheSceneAtTheirScreenRectangles) {
     for (int x = 50; x < 150; ++x)
         white += Near(ScreenPixel(frame, x, 125), {255, 255, 255, 255}, 30) ? 1 : 0;
     EXPECT_GE(white, 8) << "four bold strokes cross the middle row";
+}
+
+// Small sprites are drawn from one atlas: many of them (and plain colour) share a draw, and each
+// still shows its own texels, clamped at its edges as its own texture would be, whatever lies
+// beside it in the atlas. A texture too large for the atlas, one with point sampling and
+// coordinates outside the texture are drawn from their own textures.
+TEST(UiFrame, SmallSpritesShareADrawAndLookAsFromTheirOwnTextures) {
+    Testing::OffscreenRenderer renderer(720, 1280);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    GameObject::Create("Camera", &s)->AddComponent<Camera>()->backgroundColor = Color::FromHex("#000000");
+    auto* canvas = Widget(s, nullptr, "Canvas", {0, 0}, {0, 0});
+    canvas->AddComponent<Canvas>();
+    // 2 x 2 textures with four colours each (red, green; blue, white from the bottom-left), in
+    // turns with plain colour panels.
+    auto checker = [](int width, int height) {
+        auto t = std::make_shared<Texture2D>(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                bool right = x >= width / 2, top = y >= height / 2;
+                t->SetPixel32(x, y,
+                              top ? (right ? Color32{255, 255, 255, 255} : Color32{0, 0, 255, 255})
+                                  : (right ? Color32{0, 255, 0, 255} : Color32{255, 0, 0, 255}));
+            }
+        t->Apply();
+        return t;
+    };
+    std::vector<std::shared_ptr<Texture2D>> keep;
+    auto add = [&](Vector2 at, std::shared_ptr<Texture2D> tex, Rect uv = {0, 0, 1, 1}) {
+        auto* raw = Widget(s, canvas, "Sprite", at, {100, 100})->AddComponent<UI::RawImage>();
+        raw->texture = tex;
+        raw->uvRect = uv;
+        keep.push_back(tex);
+    };
+    for (int i = 0; i < 6; ++i) {
+        add({20.0f + 115 * float(i), 20}, checker(2, 2));
+        Widget(s, canvas, "Panel", {20.0f + 115 * float(i), 140}, {100, 20})
+            ->AddComponent<UI::Image>()
+            ->color = Color::FromHex("#FFFF00");
+    }
+    rt.Activate(*canvas);
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 1);
+    const Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+    for (int i = 0; i < 6; ++i) {
+        const int x = 20 + 115 * i;
+        // The corners show their texels alone (clamped), the middle a blend of all four.
+        EXPECT_EQ(ScreenPixel(frame, x, 20), red) << i;
+        EXPECT_EQ(ScreenPixel(frame, x + 99, 20), green) << i;
+        EXPECT_EQ(ScreenPixel(frame, x, 119), blue) << i;
+        EXPECT_EQ(ScreenPixel(frame, x + 99, 119), white) << i;
+        EXPECT_TRUE(Near(ScreenPixel(frame, x + 50, 70), {128, 128, 128, 255}, 4)) << i;
+        EXPECT_EQ(ScreenPixel(frame, x + 50, 150), (Color32{255, 255, 0, 255})) << i;
+    }
+
+    // Each of these takes a draw of its own.
+    add({20, 300}, checker(300, 300));  // too large for the atlas
+    auto point = checker(2, 2);
+    point->filterMode = FilterMode::Point;
+    add({135, 300}, point);
+    add({250, 300}, checker(2, 2), {-1, -1, 3, 3});  // the middle third shows the texture
+    rt.Activate(*canvas);
+    rt.Tick(1 / 60.0f);
+    frame = renderer.Render();
+    EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 4);
+    EXPECT_EQ(ScreenPixel(frame, 20, 300), red);
+    EXPECT_EQ(ScreenPixel(frame, 119, 399), white);
+    EXPECT_EQ(ScreenPixel(frame, 135 + 49, 349), red) << "point sampling: no blend";
+    EXPECT_EQ(ScreenPixel(frame, 135 + 50, 350), white);
+    EXPECT_EQ(ScreenPixel(frame, 250, 300), red) << "outside the texture: its edge, clamped";
+    EXPECT_EQ(ScreenPixel(frame, 349, 399), white);
 }
 
 TEST(UiFrame, TextLooksTheSameOnASecondDeviceAfterTheFirstDroppedTheAtlasPixels) {
