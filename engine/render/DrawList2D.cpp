@@ -7,7 +7,8 @@ namespace Engine {
 
 bool DrawList2D::Overlaps(const Batch& batch, const Bounds& bounds) const {
     if (!batch.bounds.Overlaps(bounds)) return false;
-    for (int r = batch.firstRun; r >= 0; r = runs_[std::size_t(r)].next) {
+    // Newest first: a quad mostly lies on what was added just before it.
+    for (int r = batch.lastRun; r >= 0; r = runs_[std::size_t(r)].previous) {
         const Run& run = runs_[std::size_t(r)];
         if (!run.bounds.Overlaps(bounds)) continue;
         int q = run.first;
@@ -46,7 +47,7 @@ void DrawList2D::AddQuad(const Vector2 corners[4], const Vector2 uvs[4], const C
     if (target < 0) {
         target = int(batches_.size());
         batches_.push_back({group, b, quad, quad, int(runs_.size()), int(runs_.size())});
-        runs_.push_back({b, quad, 1, -1});
+        runs_.push_back({b, quad, 1, -1, -1});
     } else {
         Batch& batch = batches_[std::size_t(target)];
         quads_[std::size_t(batch.last)].next = quad;
@@ -57,8 +58,9 @@ void DrawList2D::AddQuad(const Vector2 corners[4], const Vector2 uvs[4], const C
             run.bounds = merge(run.bounds, b);
             ++run.count;
         } else {
+            const int previous = batch.lastRun;
             run.next = batch.lastRun = int(runs_.size());
-            runs_.push_back({b, quad, 1, -1});
+            runs_.push_back({b, quad, 1, -1, previous});
         }
     }
     lastBatch_ = target;

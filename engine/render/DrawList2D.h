@@ -91,6 +91,7 @@ class DrawList2D {
         Bounds bounds;
         int first, count;  // its quads, from `first` through Quad::next
         int next;          // the batch's next run, -1 at its end
+        int previous;      // and the one before, -1 at its start
     };
     static constexpr int kRunQuads = 16;
     bool Overlaps(const Batch& batch, const Bounds& bounds) const;

@@ -10,8 +10,10 @@ void UiDrawContext::AddRect(const Rect& r, const Rect& uv, const Color& color,
         {r.x, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x + r.width, r.y}};
     Vector2 uvs[4] = {
         {uv.x, uv.y}, {uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}};
+    // localToScreen * (x, y, 0, 1), summed in the order the full product sums it.
+    const Vector2 ax(localToScreen[0]), ay(localToScreen[1]), origin(localToScreen[3]);
     Vector2 screen[4];
-    for (int i = 0; i < 4; ++i) screen[i] = Vector2(localToScreen * Vector4(local[i], 0, 1));
+    for (int i = 0; i < 4; ++i) screen[i] = (ax * local[i].x + ay * local[i].y) + origin;
     if (this->screen.width > 0 && this->screen.height > 0) {
         Vector2 lo = glm::min(glm::min(screen[0], screen[1]), glm::min(screen[2], screen[3]));
         Vector2 hi = glm::max(glm::max(screen[0], screen[1]), glm::max(screen[2], screen[3]));

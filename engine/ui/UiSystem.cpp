@@ -81,11 +81,17 @@ void UiSystem::RegisterPasses() {
 }
 
 void UiSystem::BuildDrawList(DrawList2D& out, Vector2 screenSize) {
+    const Canvas* canvas = nullptr;
+    float pixelScale = 1;  // the canvas's scale factor, worked out once per canvas
     ForEachGraphic([&](Graphic& g, const UiFrame& f) {
+        if (f.canvas != canvas) {
+            canvas = f.canvas;
+            pixelScale = canvas ? canvas->scaleFactor() : 1.0f;
+        }
         UiDrawContext ctx;
         ctx.localToScreen = f.localToScreen;
         ctx.list = &out;
-        ctx.pixelScale = f.canvas ? f.canvas->scaleFactor() : 1.0f;
+        ctx.pixelScale = pixelScale;
         ctx.screen = {0, 0, screenSize.x, screenSize.y};
         g.Populate(f.rect, ctx);
     });
