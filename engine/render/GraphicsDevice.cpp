@@ -876,8 +876,8 @@ struct GraphicsDevice::Impl::Prepared {
 };
 
 // One draw: `count` instances of one mesh with one material state, from `first` in the
-// instance buffer. An opaque batch is a list of groups (firstGroup, through Group::last's
-// nextItem), gathered before the instances are written.
+// instance buffer. An opaque batch lists its renderers (indices into `opaque`, from firstItem
+// through nextItem), group after group, before their instances are written.
 struct GraphicsDevice::Impl::Batch {
     GpuMesh* mesh;
     int state;
