@@ -10,8 +10,11 @@
 // their order, drawn on top without depth. Only what a camera can see is drawn: a renderer whose
 // bounding sphere lies outside the camera's view is left out. Renderers with the same mesh and
 // equal material values are drawn as one instanced draw (opaque ones wherever they are, transparent
-// ones when they are neighbours in the back-to-front order). Uniform locations are looked up once
-// per program and values are only sent when they change.
+// ones when they are neighbours in the back-to-front order); Lit and Unlit take _Color0 per
+// instance, so that renderers differing only in colour share a draw too (opaque ones unless a
+// renderer they may meet at equal depth comes between them). Uniform locations are looked up once
+// per program and values are only sent when they change. The overlay draws small bilinear RGBA
+// sprites and plain colour from an atlas of the device's, so that they share draws.
 #pragma once
 
 #include <functional>
