@@ -92,6 +92,12 @@ void BenchReport::SceneLoaded() {
     lastLoadFrame_ = static_cast<long>(frames_.size());
 }
 
+void BenchReport::SceneLoadTook(double seconds) {
+    ++loads_;
+    lastLoadSeconds_ = seconds;
+    totalLoadSeconds_ += seconds;
+}
+
 std::string BenchReport::Text() const {
     std::string out;
     out += thread_->Report("bench") + "\n";
@@ -116,6 +122,9 @@ std::string BenchReport::Text() const {
     std::snprintf(line, sizeof line, "bench first frame shown: %.6f s since the epoch\n", firstFrameShown_);
     out += line;
     std::snprintf(line, sizeof line, "bench peak rss: %ld kB\n", PeakRssKilobytes());
+    out += line;
+    std::snprintf(line, sizeof line, "bench scene loads between frames: %d, the last %.3f ms, all %.3f ms\n",
+                  loads_, lastLoadSeconds_ * 1000.0, totalLoadSeconds_ * 1000.0);
     out += line;
     if (n > 0) {
         std::vector<float> walls;

@@ -2,7 +2,8 @@
 // tools/bench.sh reads both the same way): per frame the CPU time of the game's thread and of the
 // whole process, the wall time, the renderer's draws, triangles and texture bytes uploaded, and
 // the heap allocations; once per run the wall-clock moment the first frame was shown, the peak
-// resident memory, and the longest frame at the start of the last scene loaded (a level start).
+// resident memory, the longest frame at the start of the last scene loaded (a level start), and the
+// time that scene loads took between frames.
 //
 // Frames are told apart into all frames and steady ones: a steady frame is in the second half of
 // the run and at least kSettleFrames after the last scene load, so loading and first-use work
@@ -40,6 +41,8 @@ class BenchReport {
     const Costs& LastFrame() const { return last_; }
     // A scene was loaded in the frame now running (or, between frames, the next one).
     void SceneLoaded();
+    // Scene loads completed between frames took this long (with the GPU warm-up after them).
+    void SceneLoadTook(double seconds);
 
     std::string Text() const;
 
@@ -60,4 +63,6 @@ class BenchReport {
     Costs last_;
     double firstFrameShown_ = 0;  // wall clock (seconds since the epoch)
     long lastLoadFrame_ = -1;
+    int loads_ = 0;
+    double lastLoadSeconds_ = 0, totalLoadSeconds_ = 0;
 };

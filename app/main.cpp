@@ -57,16 +57,34 @@ void WriteScreenshot(Engine::Backend& backend, const std::string& path) {
         throw ExitError{1, "--screenshot: could not write " + path};
 }
 
-// One frame. An error a hook let out (only under --strict) ends the run naming the object path,
-// the component type and the hook it came from.
-void TickStrictly(Engine::Runtime& runtime, float dt) {
+// Runs engine work. An error a hook let out (only under --strict) ends the run naming the object
+// path, the component type and the hook it came from.
+template <class Step>
+void RunStrictly(Engine::Runtime& runtime, Step step) {
     const std::size_t before = runtime.hookErrors().Count();
     try {
-        runtime.Tick(dt);
+        step();
     } catch (const std::exception& e) {
         if (runtime.hookErrors().Count() == before) throw;
         throw ExitError{1, "error in " + runtime.hookErrors().LastContext() + ": " + e.what()};
     }
+}
+
+// One frame.
+void TickStrictly(Engine::Runtime& runtime, float dt) {
+    RunStrictly(runtime, [&] { runtime.Tick(dt); });
+}
+
+// Completes the scene loads that the last frame (or the boot) asked for before the next frame
+// starts: that frame's clock and Scenes row, then the backend readies what the loaded scenes draw.
+// A load is then the load's own cost (--bench reports it apart), and the first frame that shows a
+// scene only draws it.
+void LoadBetweenFrames(Engine::Runtime& runtime, Engine::Backend& backend, float dt, BenchReport* bench) {
+    const auto start = std::chrono::steady_clock::now();
+    RunStrictly(runtime, [&] { runtime.BeginTick(dt); });
+    backend.PrepareScenes(runtime);
+    if (bench)
+        bench->SceneLoadTook(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 // The game's icon from content, for the window; none (and no error) when it cannot be read.
@@ -157,6 +175,8 @@ int Run(const Options& options) {
             last = now;
         }
 
+        if (runtime.HasPendingScenes())
+            LoadBetweenFrames(runtime, *backend, static_cast<float>(dt), bench.get());
         if (bench) bench->BeginFrame();
         if (!backend->PollEvents()) break;
         if (script) script->BeforeFrame(runtime, *backend, static_cast<float>(dt));

@@ -16,6 +16,8 @@
 #   start          cold start (process launch to the first frame shown), x the bare loop's
 #   hitch          longest frame in the 60 from the last scene load (the level's own start), x the
 #                  run's median frame (wall time)
+#   load ms        the last scene load (for the level: the level's own), done between frames with
+#                  the GPU warm-up after it, ms
 #   allocs         heap allocations in a steady frame: median and max over the steady frames
 #   draws, tris    per frame, median
 # The raw --bench output of every run is kept in $BENCH_OUT (default a temporary folder).
@@ -76,6 +78,8 @@ def parse(path):
     d["start"] = g(r"^bench first frame shown: ([0-9.]+) s") - g(r"^launched: ([0-9.]+)")
     m = re.search(r"^bench scene start: longest frame ([0-9.]+) ms .*median frame ([0-9.]+) ms", t, re.M)
     d["hitch"] = float(m.group(1)) / float(m.group(2))
+    m = re.search(r"^bench scene loads between frames: ([0-9]+), the last ([0-9.]+) ms", t, re.M)
+    d["load"] = float(m.group(2)) if m and int(m.group(1)) > 0 else None
     for key, label in (("draws", "draws"), ("tris", "triangles"), ("tex", "texture bytes"), ("allocs", "allocations")):
         m = re.search(rf"^bench {label}: median ([0-9]+), max ([0-9]+) per frame; steady frames: median ([0-9]+), max ([0-9]+)", t, re.M)
         d[key] = (int(m.group(1)), int(m.group(3)), int(m.group(4))) if m else None
@@ -86,15 +90,17 @@ med = lambda s, k: statistics.median(x[k] for x in runs[s])
 bare, level = "bare", "level"
 print(f"{rounds} interleaved rounds; medians over the rounds; ratios side by side in this run")
 print(f"{'scene':<10} {'cpu/frame ms':>12} {'x bare':>7} {'main ms':>8} {'x level':>8} {'rss x':>6} {'start x':>8} "
-      f"{'hitch x':>8} {'allocs med/max':>15} {'draws':>6} {'tris':>7} {'tex B':>8}")
+      f"{'hitch x':>8} {'load ms':>8} {'allocs med/max':>15} {'draws':>6} {'tris':>7} {'tex B':>8}")
 for s in scenes:
     def counter(k, i):
         v = [x[k][i] for x in runs[s] if x[k]]
         return "-" if not v else str(int(statistics.median(v)) if i < 2 else max(v))
     allocs = "-" if counter("allocs", 1) == "-" else f"{counter('allocs', 1)}/{counter('allocs', 2)}"
+    loads = [x["load"] for x in runs[s] if x["load"] is not None]
+    load = format(statistics.median(loads), '.1f') if loads else "-"
     print(f"{s:<10} {med(s,'cpu'):12.3f} {med(s,'cpu')/med(bare,'cpu'):7.2f} {med(s,'main'):8.3f} "
           f"{med(s,'main')/med(level,'main'):8.2f} {med(s,'rss')/med(bare,'rss'):6.2f} "
-          f"{med(s,'start')/med(bare,'start'):8.2f} {'-' if s == bare else format(med(s,'hitch'), '.2f'):>8} {allocs:>15} "
+          f"{med(s,'start')/med(bare,'start'):8.2f} {'-' if s == bare else format(med(s,'hitch'), '.2f'):>8} {load:>8} {allocs:>15} "
           f"{counter('draws',0):>6} {counter('tris',0):>7} {counter('tex',0):>8}")
 print(f"bare loop: cpu/frame {med(bare,'cpu'):.3f} ms, main {med(bare,'main'):.3f} ms, peak rss {med(bare,'rss')/1024:.0f} MB, "
       f"cold start {med(bare,'start')*1000:.0f} ms")

@@ -12,6 +12,8 @@
 
 namespace Engine {
 
+class Runtime;
+
 struct Image {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;  // rows top to bottom
@@ -68,6 +70,15 @@ class Backend {
     virtual bool Renders() const = 0;
     // The counters of the frame last presented; all zero when nothing renders.
     virtual RenderStats LastRenderStats() const { return {}; }
+    // Readies the GPU for what the runtime's loaded scenes draw, inactive objects included: their
+    // meshes and textures uploaded and the driver's programs built for their materials, so that
+    // the first frames that show them do no first-use work. Shows nothing and leaves the last
+    // frame as it was. A runner calls it after scenes have loaded, before the next frame; the
+    // counters returned are its own (its uploads), not a frame's.
+    virtual RenderStats PrepareScenes(Runtime& runtime) {
+        (void)runtime;
+        return {};
+    }
 };
 
 // Creates the backend the options ask for. Throws std::runtime_error with the reason when the

@@ -26,6 +26,12 @@ void LoadedScenes::UnloadAsync(const std::string& pathOrName) {
 }
 
 void LoadedScenes::ProcessPending() {
+    struct Processing {
+        bool& flag;
+        bool was = flag;
+        explicit Processing(bool& f) : flag(f) { flag = true; }
+        ~Processing() { flag = was; }
+    } processing(processing_);
     while (!pendingUnloads_.empty() || !pendingLoads_.empty()) {
         if (!pendingUnloads_.empty()) {
             auto unloads = std::move(pendingUnloads_);

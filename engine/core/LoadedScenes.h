@@ -39,6 +39,10 @@ class LoadedScenes {
     void UnloadAsync(const std::string& pathOrName);               // completes next frame
     // Completes the pending requests now (the frame's Scenes phase).
     void ProcessPending();
+    bool HasPending() const { return !pendingLoads_.empty() || !pendingUnloads_.empty(); }
+    // True inside ProcessPending: the creation hooks now running belong to a scene load, which
+    // raises sceneLoaded when it is done.
+    bool Processing() const { return processing_; }
 
     // A scene made by `builder` under `name`; found before content files of the same name.
     void Register(const std::string& name, SceneBuilder builder);
@@ -74,6 +78,7 @@ class LoadedScenes {
     const SceneFileLoader* fileLoader_ = nullptr;
     unsigned long long nextId_ = 1;
     Scene* active_ = nullptr;
+    bool processing_ = false;
 };
 
 }  // namespace Engine

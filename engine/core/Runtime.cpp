@@ -50,9 +50,18 @@ void Runtime::InstallContent(const SceneFileLoader& loader, const ComponentClone
 
 // ---------------------------------------------------------------- frame
 
-void Runtime::Tick(float dt) {
+void Runtime::BeginTick(float dt) {
+    if (tickBegun_) return;
     clock_.BeginFrame(dt < 0 ? 0 : dt);
-    for (const FramePhaseRow& row : kFrameTable) RunPhase(row);
+    tickBegun_ = true;
+    RunPhase(kFrameTable[0]);  // the rows follow the enum's order: Scenes is the first
+}
+
+void Runtime::Tick(float dt) {
+    const bool begun = tickBegun_;
+    tickBegun_ = false;
+    if (!begun) clock_.BeginFrame(dt < 0 ? 0 : dt);
+    for (std::size_t i = begun ? 1 : 0; i < kFramePhaseCount; ++i) RunPhase(kFrameTable[i]);
     lifecycle_.Compact();
     routines_.Compact();
 }

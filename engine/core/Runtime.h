@@ -54,6 +54,15 @@ class Runtime {
 
     // One frame of `dt` unscaled seconds: the rows of kFrameTable, in order.
     void Tick(float dt);
+    // The start of the next frame on its own: the clock advanced by `dt` and the Scenes row (pending
+    // unloads and loads, sceneLoaded). The Tick that follows runs the rest of that frame with the
+    // same `dt`. A runner calls it when scenes are pending, so that loading happens before its
+    // frame, not in it: what a load does (and what is readied for drawing after it) is the
+    // load's cost, and the frame that first shows the scene only draws it.
+    void BeginTick(float dt);
+    bool HasPendingScenes() const { return scenes_.HasPending(); }
+    // True while pending scene loads are being completed (their creation hooks are running).
+    bool IsLoadingScenes() const { return scenes_.Processing(); }
     long FrameCount() const { return clock_.frameCount(); }
 
     Clock& clock() { return clock_; }
@@ -138,6 +147,7 @@ class Runtime {
     Lifecycle lifecycle_;
     LoadedScenes scenes_;
     const ComponentCloner* cloner_ = nullptr;
+    bool tickBegun_ = false;  // BeginTick ran; the next Tick finishes that frame
     float fixedAccumulator_ = 0;
     Runtime* previous_ = nullptr;
 };

@@ -331,10 +331,13 @@ PhysicsWorld::PhysicsWorld() : runtime_(&Runtime::Current()) {
                                                        configuration_.get());
     world_->setGravity(ToBt(gravity_));
     hook_ = runtime_->AddHook(FramePhase::FixedStep, [this] { Step(runtime_->clock().fixedDeltaTime()); });
+    // The shapes of a loaded scene are part of its load, not of its first frame.
+    loadedHook_ = runtime_->sceneLoaded.Add([this](SceneHandle, LoadSceneMode) { Sync(); });
 }
 
 PhysicsWorld::~PhysicsWorld() {
     runtime_->RemoveHook(FramePhase::FixedStep, hook_);
+    runtime_->sceneLoaded.Remove(loadedHook_);
     // Components normally leave before the world goes; let any that did not forget it.
     for (auto& b : bodies_) {
         TearDownBody(*b);

@@ -1,6 +1,7 @@
 // PhysicsWorld: the Bullet world behind the physics components, one per Runtime (a service made
 // on first use). Internal to engine/physics: components register here while they are enabled and
-// active; Physics:: queries and the fixed-step hook run here.
+// active; Physics:: queries and the fixed-step hook run here. Colliders get their Bullet shapes
+// when a scene has loaded (a mesh collider's tree takes a while to build), not in the first step.
 //
 // Bookkeeping is kept in registration order so that a run (and the order of trigger calls) is
 // exactly repeatable.
@@ -149,6 +150,7 @@ class PhysicsWorld {
 
     Runtime* runtime_ = nullptr;
     EventToken hook_ = 0;
+    EventToken loadedHook_ = 0;
     Vector3 gravity_{0, -9.81f, 0};
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;

@@ -328,6 +328,17 @@ std::vector<std::pair<int, GraphicsDevice::OverlayPass>>& OverlayPasses() {
     return passes;
 }
 
+std::vector<GraphicsDevice::WarmUpSource>& WarmUpSources() {
+    static std::vector<GraphicsDevice::WarmUpSource> sources;
+    return sources;
+}
+
+// What a renderer without a material draws with.
+const Material& FallbackMaterial() {
+    static const Material fallback("Lit");
+    return fallback;
+}
+
 }  // namespace
 
 struct GraphicsDevice::Impl {
@@ -346,6 +357,9 @@ struct GraphicsDevice::Impl {
     int fbWidth = 0, fbHeight = 0;
     bool haveFrame = false;
     GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
+    // Prepare draws here when frames go to the device's framebuffers: the same formats and
+    // sample count, a few pixels large.
+    GLuint warmFbo = 0, warmColorRb = 0, warmDepthRb = 0;
     bool reportedError = false;
     long long textureBytes = 0;  // uploaded during the current frame
     bool drewToWindow = false;   // the last frame went straight into framebuffer 0
@@ -419,6 +433,11 @@ struct GraphicsDevice::Impl {
     DrawList2D overlayList;
 
     void PrepareRenderers(Runtime& runtime);
+    void WarmUp(Runtime& runtime, FrameTarget target, RenderStats& stats);
+    void BindWarmUpTarget(FrameTarget target);
+    void DrawBatch(const Batch& b, const std::array<float, 9>& light, RenderStats& stats);
+    void BeginOpaque();
+    void BeginTransparent();
     void DrawCamera(const Camera& cam, const std::array<float, 9>& light, RenderStats& stats);
     void DrawOverlays(Runtime& runtime, int width, int height, RenderStats& stats);
     void PlanOverlay();
@@ -813,6 +832,11 @@ GraphicsDevice::~GraphicsDevice() {
     glDeleteBuffers(1, &d.overlayVbo);
     glDeleteBuffers(1, &d.overlayIbo);
     glDeleteBuffers(1, &d.instanceVbo);
+    if (d.warmFbo) {
+        glDeleteFramebuffers(1, &d.warmFbo);
+        glDeleteRenderbuffers(1, &d.warmColorRb);
+        glDeleteRenderbuffers(1, &d.warmDepthRb);
+    }
     if (d.msFbo) {
         glDeleteFramebuffers(1, &d.msFbo);
         glDeleteRenderbuffers(1, &d.msColorRb);
@@ -918,7 +942,7 @@ void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
     states.clear();
     stateOfMaterial.Clear();
     statesByHash.Clear();
-    static Material fallback("Lit");
+    const Material& fallback = FallbackMaterial();
     // Room for every enabled renderer at once, with as many again to spare: what is visible then
     // changes from frame to frame (work flowing in, the camera turning) without the lists growing.
     const auto& renderers = runtime.Enabled<MeshRenderer>();
@@ -1069,38 +1093,149 @@ void GraphicsDevice::Impl::DrawCamera(const Camera& cam, const std::array<float,
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)), instanceData.data(),
                  GL_STREAM_DRAW);
 
-    auto draw = [&](const Batch& b) {
-        Apply(states[std::size_t(b.state)], light);
-        // A mirrored transform turns the triangles around; keep their fronts visible.
-        SetFrontFace(b.mirrored ? GL_CW : GL_CCW);
-        BindVao(b.mesh->vao);
-        const GLsizei stride = kInstanceFloats * sizeof(float);
-        const std::uintptr_t base = std::uintptr_t(b.first) * stride;
-        for (GLuint c = 0; c < 4; ++c)
-            glVertexAttribPointer(kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
-        for (GLuint c = 0; c < 3; ++c)
-            glVertexAttribPointer(kInstanceAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
-        glVertexAttribPointer(kInstanceAttribute + 7, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(base + 25 * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, b.mesh->count, GL_UNSIGNED_INT, nullptr, b.count);
-        ++stats.drawCalls;
-        stats.triangles += (long long)(b.mesh->count / 3) * b.count;
-    };
+    BeginOpaque();
+    for (std::size_t i = 0; i < opaqueBatches; ++i) DrawBatch(batches[i], light, stats);
+    BeginTransparent();
+    for (std::size_t i = opaqueBatches; i < batches.size(); ++i) DrawBatch(batches[i], light, stats);
+    glDepthMask(GL_TRUE);
+    SetFrontFace(GL_CCW);
+}
+
+void GraphicsDevice::Impl::BeginOpaque() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    for (std::size_t i = 0; i < opaqueBatches; ++i) draw(batches[i]);
+}
+
+void GraphicsDevice::Impl::BeginTransparent() {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (std::size_t i = opaqueBatches; i < batches.size(); ++i) draw(batches[i]);
+}
+
+// One batch, its instances read from the instance buffer bound as GL_ARRAY_BUFFER.
+void GraphicsDevice::Impl::DrawBatch(const Batch& b, const std::array<float, 9>& light, RenderStats& stats) {
+    Apply(states[std::size_t(b.state)], light);
+    // A mirrored transform turns the triangles around; keep their fronts visible.
+    SetFrontFace(b.mirrored ? GL_CW : GL_CCW);
+    BindVao(b.mesh->vao);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    const std::uintptr_t base = std::uintptr_t(b.first) * stride;
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(kInstanceAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+    glVertexAttribPointer(kInstanceAttribute + 7, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(base + 25 * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->count, GL_UNSIGNED_INT, nullptr, b.count);
+    ++stats.drawCalls;
+    stats.triangles += (long long)(b.mesh->count / 3) * b.count;
+}
+
+void GraphicsDevice::Impl::BindWarmUpTarget(FrameTarget target) {
+    if (target == FrameTarget::Window && samples <= 1) {
+        // Frames go straight into the window: draw there, in a corner that the next frame clears.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    if (!warmFbo) {
+        constexpr int kSide = 4;
+        glGenFramebuffers(1, &warmFbo);
+        glGenRenderbuffers(1, &warmColorRb);
+        glGenRenderbuffers(1, &warmDepthRb);
+        const int s = samples > 1 ? samples : 0;
+        glBindRenderbuffer(GL_RENDERBUFFER, warmColorRb);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, kSide, kSide);
+        glBindRenderbuffer(GL_RENDERBUFFER, warmDepthRb);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, kSide, kSide);
+        glBindFramebuffer(GL_FRAMEBUFFER, warmFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, warmColorRb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, warmDepthRb);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, warmFbo);
+}
+
+void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderStats& stats) {
+    BindWarmUpTarget(target);
+    glViewport(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+
+    // Every material state of the loaded renderers, each with a mesh it is drawn with.
+    states.clear();
+    stateOfMaterial.clear();
+    statesByHash.clear();
+    std::vector<GpuMesh*> meshOfState;
+    GpuMesh* anyMesh = MeshFor(Mesh::Primitive(PrimitiveType::Quad).get());
+    runtime.ForEachComponent(true, [&](Component* c) {
+        auto* r = dynamic_cast<MeshRenderer*>(c);
+        if (!r) return true;
+        GpuMesh* gm = MeshFor(r->mesh().get());
+        if (!gm || gm->count == 0) gm = anyMesh;  // drawn later (particles): its state still counts
+        auto mat = r->activeMaterial();
+        const int state = StateFor(mat ? *mat : FallbackMaterial()).state;
+        if (std::size_t(state) >= meshOfState.size()) meshOfState.resize(std::size_t(state) + 1, nullptr);
+        if (!meshOfState[std::size_t(state)]) meshOfState[std::size_t(state)] = gm;
+        return true;
+    });
+    // One instance shrunk to a point in the middle of the view: what it covers does not matter.
+    std::array<float, kInstanceFloats> instance{};
+    instance[0] = instance[5] = instance[10] = 1e-3f;
+    instance[15] = 1;
+    instance[16] = instance[20] = instance[24] = 1;
+    instance[25] = instance[26] = instance[27] = instance[28] = 1;  // white, for the colour per instance
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof instance), instance.data(), GL_STREAM_DRAW);
+    const std::array<float, 9> light{0, -1, 0, 1, 1, 1, 0, 0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool transparent = pass == 1;
+        if (transparent)
+            BeginTransparent();
+        else
+            BeginOpaque();
+        for (std::size_t s = 0; s < states.size(); ++s)
+            if (states[s].transparent == transparent && meshOfState[s])
+                DrawBatch({meshOfState[s], int(s), false, 0, 1}, light, stats);
+    }
     glDepthMask(GL_TRUE);
     SetFrontFace(GL_CCW);
+
+    // The textures the user interface draws, each once through the overlay program.
+    std::vector<const Texture2D*> listed;
+    for (const WarmUpSource& source : WarmUpSources()) source(runtime, listed);
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    UseProgram(overlay.id);
+    const Vector2 screen{1, 1};
+    if (overlay.sentScreen != screen) glUniform2f(overlay.screen, screen.x, screen.y);
+    overlay.sentScreen = screen;
+    BindVao(overlayVao);
+    const Vertex2D quad[4] = {{{0, 0}, {0, 0}, {1, 1, 1, 1}},
+                              {{1, 0}, {1, 0}, {1, 1, 1, 1}},
+                              {{1, 1}, {1, 1}, {1, 1, 1, 1}},
+                              {{0, 1}, {0, 1}, {1, 1, 1, 1}}};
+    const std::uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof quad), quad, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof indices), indices, GL_STREAM_DRAW);
+    listed.insert(listed.begin(), nullptr);  // the white texture of untextured quads
+    for (const Texture2D* tex : listed) {
+        BindTexture(Texture(tex));
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    BindVao(0);
 }
 
 // The atlas place of a sprite, its texels uploaded if they changed; null when there is no room.
@@ -1309,6 +1444,28 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height, FrameT
     }
     stats_.textureBytesUploaded = d.textureBytes;
     d.CheckErrors();
+}
+
+RenderStats GraphicsDevice::Prepare(Runtime& runtime, int width, int height, FrameTarget target) {
+    Impl& d = *impl_;
+    RenderStats stats;
+    if (target == FrameTarget::Offscreen || d.samples > 1)
+        d.EnsureFramebuffer(std::max(1, width), std::max(1, height));
+    d.textureBytes = 0;
+    d.Collect();
+    d.ForgetContextState();
+    glActiveTexture(GL_TEXTURE0);
+    d.WarmUp(runtime, target, stats);
+    // Frames read back from the device's framebuffer find it where the last frame left it.
+    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    stats.textureBytesUploaded = d.textureBytes;
+    d.textureBytes = 0;
+    d.CheckErrors();
+    return stats;
+}
+
+void GraphicsDevice::AddWarmUpSource(WarmUpSource source) {
+    WarmUpSources().push_back(std::move(source));
 }
 
 void GraphicsDevice::BlitToWindow(int width, int height) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/backend/Backend.h"
 #include "engine/render/DrawList2D.h"
@@ -27,6 +28,7 @@
 namespace Engine {
 
 class Runtime;
+class Texture2D;
 
 class GraphicsDevice {
   public:
@@ -55,6 +57,20 @@ class GraphicsDevice {
     bool ReadFrame(Image& out);
     // Waits until the GPU has finished the frame (for honest frame timings without a swap).
     void Finish();
+
+    // Readies what the runtime's loaded scenes draw before a frame shows it (Backend::PrepareScenes):
+    // uploads the mesh of every mesh renderer, inactive ones included, the textures of their
+    // materials and those the warm-up sources list, then draws each material state and each of
+    // those textures once where no frame looks (so that the driver builds its shader variants for
+    // them now: a software rasteriser compiles one per pipeline state at its first draw). `width`,
+    // `height` and `target` are those of the frames to come: their framebuffers are made now, and
+    // the drawing matches their formats. The last frame is left as it was. Returns its own
+    // counters: the draws it made and the texel bytes it uploaded.
+    RenderStats Prepare(Runtime& runtime, int width, int height, FrameTarget target = FrameTarget::Offscreen);
+    // Textures drawn by something other than mesh renderers (the user interface), which Prepare
+    // uploads. Registered once per process (the ui module does).
+    using WarmUpSource = std::function<void(Runtime& runtime, std::vector<const Texture2D*>& out)>;
+    static void AddWarmUpSource(WarmUpSource source);
 
     const RenderStats& lastStats() const { return stats_; }
     std::string rendererName() const;

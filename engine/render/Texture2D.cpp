@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Log.h"
 #include "engine/reflect/Content.h"
 #include "engine/reflect/TypeRegistry.h"
 
@@ -41,6 +42,7 @@ void Texture2D::Reinitialize(int width, int height) {
         alpha_.clear();
     }
     dropped_ = false;
+    restore_ = nullptr;
     ++version_;
 }
 
@@ -94,6 +96,7 @@ void Texture2D::SetAlpha8(std::vector<std::uint8_t> alpha) {
                             "alpha");
     alpha_ = std::move(alpha);
     dropped_ = false;
+    restore_ = nullptr;
 }
 
 Color32 Texture2D::GetPixel32(int x, int y) const {
@@ -111,6 +114,7 @@ Color Texture2D::GetPixel(int x, int y) const {
 void Texture2D::SetPixel32(int x, int y, Color32 c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     Restore();
+    restore_ = nullptr;  // the pixels are no longer what the restore function gives
     const std::size_t i = static_cast<std::size_t>(y) * width_ + x;
     if (format_ == TextureFormat::Alpha8)
         alpha_[i] = c.a;
@@ -147,6 +151,7 @@ void Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
             "SetPixels32 needs " + std::to_string(n) + " pixels, got " + std::to_string(pixels.size()),
             "pixels");
     dropped_ = false;
+    restore_ = nullptr;
     if (format_ == TextureFormat::Alpha8) {
         alpha_.resize(n);
         for (std::size_t i = 0; i < n; ++i) alpha_[i] = pixels[i].a;
@@ -155,20 +160,32 @@ void Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
     }
 }
 
-std::shared_ptr<Texture2D> Texture2D::LoadFromFile(const std::string& filePath) {
-    int w = 0, h = 0, channels = 0;
+namespace {
+
+// The RGBA bytes of an image file, bottom row first. Throws std::runtime_error naming the file.
+std::vector<std::uint8_t> DecodeBottomUp(const std::string& filePath, int& w, int& h) {
+    int channels = 0;
     stbi_uc* data = stbi_load(filePath.c_str(), &w, &h, &channels, 4);
     if (!data) {
         const char* why = stbi_failure_reason();
         throw std::runtime_error(filePath + ": cannot read image (" + (why ? why : "unknown reason") + ")");
     }
-    auto tex = std::make_shared<Texture2D>(w, h);
+    const std::size_t row = static_cast<std::size_t>(w) * 4;
+    std::vector<std::uint8_t> bytes(row * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const stbi_uc* p = data + (static_cast<std::size_t>(h - 1 - y) * w + x) * 4;
-            tex->pixels_[static_cast<std::size_t>(y) * w + x] = {p[0], p[1], p[2], p[3]};
-        }
+        std::memcpy(bytes.data() + static_cast<std::size_t>(y) * row,
+                    data + static_cast<std::size_t>(h - 1 - y) * row, row);
     stbi_image_free(data);
+    return bytes;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture2D> Texture2D::LoadFromFile(const std::string& filePath) {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> bytes = DecodeBottomUp(filePath, w, h);
+    auto tex = std::make_shared<Texture2D>(w, h);
+    std::memcpy(tex->pixels_.data(), bytes.data(), bytes.size());
     return tex;
 }
 
@@ -194,11 +211,24 @@ bool SavePng(const Image& image, const std::string& filePath) {
 // PNG files become texture assets; a broken file is a content error naming it.
 void RegisterPngLoader() {
     Content::RegisterFileLoader(".png", [](const std::string& file) -> std::shared_ptr<Asset> {
+        std::shared_ptr<Texture2D> texture;
         try {
-            return Texture2D::LoadFromFile(file);
+            texture = Texture2D::LoadFromFile(file);
         } catch (const std::runtime_error& e) {
             throw ContentError(file, "", "", e.what());
         }
+        // Art is drawn, seldom read: once on the GPU its pixels are read again from the file only
+        // if something asks for them.
+        texture->KeepOnGpuOnly([file] {
+            int w = 0, h = 0;
+            try {
+                return DecodeBottomUp(file, w, h);
+            } catch (const std::runtime_error& e) {
+                Log::Info(std::string("render: ") + e.what() + "; its pixels read as transparent");
+                return std::vector<std::uint8_t>();
+            }
+        });
+        return texture;
     });
 }
 

@@ -4,7 +4,9 @@
 // An Alpha8 texture holds one byte per pixel and draws as white with that alpha: a font atlas,
 // at a quarter of the memory on both sides. A texture kept on the GPU only (KeepOnGpuOnly) drops
 // its CPU copy once the device has uploaded it, and makes it again from its restore function
-// when it is needed once more (a new GL context, a second device, a pixel read).
+// when it is needed once more (a new GL context, a second device, a pixel read). Font atlases
+// and PNG content textures are kept so. Writing pixels makes a texture keep its CPU copy again
+// (the restore function would no longer give what it holds).
 //
 // Pixel (0, 0) is the bottom-left corner; rows run upwards, as texture coordinates do. PNG files
 // are flipped on load so that a picture shows upright. PNG files under the content folders load
@@ -67,6 +69,7 @@ class Texture2D : public Asset {
 
     // Drops the CPU copy once the device has uploaded the pixels. `restore` gives them back (the
     // bytes of the whole image, as GetAlpha8 or GetPixels32 would) whenever they are needed again.
+    // Any later pixel write (SetPixel..., SetAlpha8, Reinitialize) ends this.
     void KeepOnGpuOnly(std::function<std::vector<std::uint8_t>()> restore);
     bool hasCpuCopy() const { return !dropped_; }
     // For the graphics device: the bytes to upload (1 or 4 per pixel by format, bottom row first),

@@ -4,10 +4,13 @@
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/reflect/Content.h"
@@ -110,15 +113,16 @@ bool PackGlyphs(const FontAtlas::Data& data, int over, int side, Packing& p, uns
     return ok;
 }
 
-// The atlas's bytes bottom row first, as the texture keeps them.
+// The atlas's bytes bottom row first, as the texture keeps them (turned over in place: an atlas
+// is up to a few megabytes, and several may be rasterised at once).
 std::vector<std::uint8_t> Rasterise(const FontAtlas::Data& data, int over, int side, Packing& p) {
-    std::vector<unsigned char> coverage(std::size_t(side) * side, 0);
+    std::vector<std::uint8_t> coverage(std::size_t(side) * side, 0);
     PackGlyphs(data, over, side, p, coverage.data());
-    std::vector<std::uint8_t> rows(coverage.size());
-    for (int y = 0; y < side; ++y)
-        std::memcpy(rows.data() + std::size_t(side - 1 - y) * side, coverage.data() + std::size_t(y) * side,
-                    std::size_t(side));
-    return rows;
+    for (int y = 0; y < side / 2; ++y)
+        std::swap_ranges(coverage.begin() + std::ptrdiff_t(y) * side,
+                         coverage.begin() + std::ptrdiff_t(y + 1) * side,
+                         coverage.begin() + std::ptrdiff_t(side - 1 - y) * side);
+    return coverage;
 }
 
 }  // namespace
@@ -129,6 +133,10 @@ int FontAtlas::AtlasPixelSize(float fontSize, float pixelScale) {
 
 int FontAtlas::BuiltCount() {
     return gBuilt;
+}
+
+void FontAtlas::ListTextures(std::vector<const Texture2D*>& out) {
+    for (auto& [key, atlas] : Cache()) out.push_back(atlas->texture().get());
 }
 
 bool FontAtlas::IsBuilt(FontFace face, int pixelSize) {
@@ -148,7 +156,45 @@ const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {
 
     std::shared_ptr<Data> data = LoadFace(face);
     if (!data) return nullptr;
+    const FontAtlas* result = (cache[key] = WithTexture(Build(data, pixelSize))).get();
+    ++gBuilt;
+    return result;
+}
 
+void FontAtlas::Prebuild(std::vector<std::pair<FontFace, int>> wanted) {
+    auto& cache = Cache();
+    for (auto& w : wanted) w.second = std::clamp(w.second, 4, 256);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::erase_if(wanted, [&](const auto& w) { return cache.count(w) > 0; });
+    if (wanted.empty()) return;
+    // The faces are read here, on the calling thread; the workers only rasterise.
+    std::vector<std::shared_ptr<Data>> faces;
+    for (auto& w : wanted) faces.push_back(LoadFace(w.first));
+    std::vector<std::unique_ptr<FontAtlas>> built(wanted.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < wanted.size();)
+            if (faces[i]) built[i] = Build(faces[i], wanted[i].second);
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(wanted.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::vector<std::thread> workers;
+    try {
+        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones running and this one share the rest.
+    }
+    work();
+    for (auto& t : workers) t.join();
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (built[i]) {
+            cache[wanted[i]] = WithTexture(std::move(built[i]));
+            ++gBuilt;
+        }
+}
+
+std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, int pixelSize) {
     auto atlas = std::unique_ptr<FontAtlas>(new FontAtlas());
     atlas->pixelSize_ = pixelSize;
     atlas->data_ = data;
@@ -165,16 +211,9 @@ const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {
     Packing packing(pixelSize);
     int side = 128;
     while (side < 4096 && !PackGlyphs(*data, over, side, packing, nullptr)) side *= 2;
-    std::vector<std::uint8_t> bytes = Rasterise(*data, over, side, packing);
-
-    atlas->texture_ = std::make_shared<Texture2D>(side, side, TextureFormat::Alpha8);
-    atlas->texture_->SetAlpha8(std::move(bytes));
-    atlas->texture_->Apply();
-    // Only the GPU keeps the pixels; a new context gets them rasterised again from the face.
-    atlas->texture_->KeepOnGpuOnly([data, over, side, pixelSize] {
-        Packing again(pixelSize);
-        return Rasterise(*data, over, side, again);
-    });
+    atlas->pixels_ = Rasterise(*data, over, side, packing);
+    atlas->oversampling_ = over;
+    atlas->side_ = side;
 
     for (std::size_t i = 0; i < kRanges.size(); ++i)
         for (std::size_t k = 0; k < packing.packed[i].size(); ++k) {
@@ -189,10 +228,20 @@ const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {
         }
     std::sort(atlas->glyphs_.begin(), atlas->glyphs_.end(),
               [](auto& a, auto& b) { return a.first < b.first; });
-    const FontAtlas* result = atlas.get();
-    cache[key] = std::move(atlas);
-    ++gBuilt;
-    return result;
+    return atlas;
+}
+
+std::unique_ptr<FontAtlas> FontAtlas::WithTexture(std::unique_ptr<FontAtlas> atlas) {
+    const int side = atlas->side_, over = atlas->oversampling_, pixelSize = atlas->pixelSize_;
+    atlas->texture_ = std::make_shared<Texture2D>(side, side, TextureFormat::Alpha8);
+    atlas->texture_->SetAlpha8(std::move(atlas->pixels_));
+    atlas->texture_->Apply();
+    // Only the GPU keeps the pixels; a new context gets them rasterised again from the face.
+    atlas->texture_->KeepOnGpuOnly([data = atlas->data_, over, side, pixelSize] {
+        Packing again(pixelSize);
+        return Rasterise(*data, over, side, again);
+    });
+    return atlas;
 }
 
 const GlyphMetrics* FontAtlas::Glyph(char32_t cp) const {

@@ -10,6 +10,7 @@
 // context).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,12 +35,17 @@ class FontAtlas {
     // The atlas for a face at an em size in pixels (clamped to 4..256). Null when the font file
     // cannot be read; that is logged once.
     static const FontAtlas* Get(FontFace face, int pixelSize);
+    // Builds the atlases of the list that are not built yet, side by side on worker threads (each
+    // is the same as Get would build). For a scene load, which knows every atlas it needs.
+    static void Prebuild(std::vector<std::pair<FontFace, int>> wanted);
     // The atlas size that text of `fontSize` layout units at `pixelScale` screen pixels per unit
     // is drawn from (4..256).
     static int AtlasPixelSize(float fontSize, float pixelScale);
     // Whether Get has built that atlas already; how many atlases have been built in the process.
     static bool IsBuilt(FontFace face, int pixelSize);
     static int BuiltCount();
+    // The atlas textures built so far (for the renderer to upload them before they are drawn).
+    static void ListTextures(std::vector<const Texture2D*>& out);
 
     int pixelSize() const { return pixelSize_; }
     float ascent() const { return ascent_; }    // above the baseline, pixels
@@ -58,12 +64,18 @@ class FontAtlas {
 
   private:
     FontAtlas() = default;
+    // Rasterises an atlas; touches nothing shared, so atlases can be built on several threads.
+    static std::unique_ptr<FontAtlas> Build(const std::shared_ptr<Data>& data, int pixelSize);
+    // Puts a built atlas's pixels into its texture (on the thread that owns the objects).
+    static std::unique_ptr<FontAtlas> WithTexture(std::unique_ptr<FontAtlas> atlas);
     static std::map<std::pair<FontFace, int>, std::unique_ptr<FontAtlas>>& Cache();
     int pixelSize_ = 0;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0, scale_ = 1;
     std::shared_ptr<Texture2D> texture_;
     std::vector<std::pair<char32_t, GlyphMetrics>> glyphs_;  // sorted by code point
     std::shared_ptr<Data> data_;
+    std::vector<std::uint8_t> pixels_;  // between Build and WithTexture
+    int oversampling_ = 1, side_ = 0;
 };
 
 }  // namespace Engine::UI

@@ -57,12 +57,18 @@ void Text::Populate(const Rect& localRect, const UiDrawContext& ctx) {
     for (const LaidGlyph& g : layout.glyphs) ctx.AddRect(g.rect, g.uv, g.color, g.texture);
 }
 
-void Text::PrebakeAtlases() const {
+void Text::AtlasesNeeded(std::vector<std::pair<FontFace, int>>& out) const {
     if (!(fontSize > 0)) return;
     const Canvas* canvas = RectTransformUtility::RootCanvas(*gameObject());
     const int size = FontAtlas::AtlasPixelSize(fontSize, canvas ? canvas->scaleFactor() : 1.0f);
-    FontAtlas::Get(FontFace::Regular, size);
-    if (bold || (richText && text.find("<b>") != std::string::npos)) FontAtlas::Get(FontFace::Bold, size);
+    out.emplace_back(FontFace::Regular, size);
+    if (bold || (richText && text.find("<b>") != std::string::npos)) out.emplace_back(FontFace::Bold, size);
+}
+
+void Text::PrebakeAtlases() const {
+    std::vector<std::pair<FontFace, int>> wanted;
+    AtlasesNeeded(wanted);
+    for (auto [face, size] : wanted) FontAtlas::Get(face, size);
 }
 
 namespace {
@@ -73,20 +79,27 @@ struct AtlasBaking {
 };
 
 void PrebakeLoadedLabels() {
-    for (Text* label : FindObjectsByType<Text>(FindObjectsInactive::Include)) label->PrebakeAtlases();
+    std::vector<std::pair<FontFace, int>> wanted;
+    for (Text* label : FindObjectsByType<Text>(FindObjectsInactive::Include)) label->AtlasesNeeded(wanted);
+    FontAtlas::Prebuild(std::move(wanted));
 }
 
 }  // namespace
 
 void Text::Awake() {
-    PrebakeAtlases();
     Runtime* runtime = Runtime::TryCurrent();
-    if (!runtime) return;
+    if (!runtime) {
+        PrebakeAtlases();
+        return;
+    }
     AtlasBaking& baking = runtime->Service<AtlasBaking>();
-    if (baking.subscribed) return;
-    // The handler lives as long as the runtime, which owns the event.
-    runtime->sceneLoaded.Add([](SceneHandle, LoadSceneMode) { PrebakeLoadedLabels(); });
-    baking.subscribed = true;
+    if (!baking.subscribed) {
+        // The handler lives as long as the runtime, which owns the event.
+        runtime->sceneLoaded.Add([](SceneHandle, LoadSceneMode) { PrebakeLoadedLabels(); });
+        baking.subscribed = true;
+    }
+    // A label of a scene being loaded gets its atlases with the rest of the scene's, when it is done.
+    if (!runtime->IsLoadingScenes()) PrebakeAtlases();
 }
 
 }  // namespace Engine::UI

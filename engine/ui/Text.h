@@ -6,18 +6,23 @@
 //
 // A label keeps its last layout and lays out again only when its text, style, rectangle or
 // canvas scale changes (TextLayoutCache). The glyph atlases it needs are built when it loads:
-// at its Awake, and for every label of a scene (inactive ones too, such as a screen shown at the
-// end of a level) when that scene has loaded, so that a frame never stops to rasterise a font.
+// for every label of a scene (inactive ones too, such as a screen shown at the end of a level)
+// when that scene has loaded, side by side on worker threads, and at its Awake for a label made
+// outside a scene load, so that a frame never stops to rasterise a font.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/ui/Graphic.h"
 #include "engine/ui/SpriteSheet.h"
 #include "engine/ui/TextLayout.h"
 
 namespace Engine::UI {
+
+enum class FontFace;  // Font.h
 
 class Text : public Graphic {
   public:
@@ -40,6 +45,8 @@ class Text : public Graphic {
     TextLayoutResult Layout(float pixelScale = 1) const;
     // Builds, if missing, the atlases this label draws from at its root canvas's scale.
     void PrebakeAtlases() const;
+    // Adds those atlases (face and pixel size) to `out`.
+    void AtlasesNeeded(std::vector<std::pair<FontFace, int>>& out) const;
     const TextLayoutCache& layoutCache() const { return cache_; }
 
     void Awake() override;

@@ -53,6 +53,24 @@ TEST(BenchReport, SteadyFramesLeaveOutTheFirstHalfAndTheFramesAfterALoad) {
     EXPECT_NE(text.find("from frame 250 (the last scene load)"), std::string::npos) << text;
 }
 
+// A load completed between frames counts for the frame after it, and its time is reported apart.
+TEST(BenchReport, ALoadBetweenFramesStartsTheNextFrameAndIsTimedApart) {
+    BenchReport report;
+    for (int f = 0; f < 5; ++f) {
+        if (f == 0 || f == 3) {
+            report.SceneLoaded();
+            report.SceneLoadTook(f == 0 ? 0.25 : 0.0125);
+        }
+        report.BeginFrame();
+        report.EndFrame({});
+    }
+    const std::string text = report.Text();
+    EXPECT_NE(text.find("from frame 3 (the last scene load)"), std::string::npos) << text;
+    EXPECT_NE(text.find("bench scene loads between frames: 2, the last 12.500 ms, all 262.500 ms"),
+              std::string::npos)
+        << text;
+}
+
 TEST(BenchReport, WithoutACounterAllocationsAreNotCounted) {
     BenchReport report;
     for (int f = 0; f < 3; ++f) {

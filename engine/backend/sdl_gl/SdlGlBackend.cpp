@@ -311,6 +311,13 @@ bool SdlGlBackend::WaitForEventUntil(double until) {
     return false;
 }
 
+RenderStats SdlGlBackend::PrepareScenes(Runtime& runtime) {
+    SDL_GL_MakeCurrent(window_, context_);
+    return device_->Prepare(runtime, pixelWidth_, pixelHeight_,
+                            options_.captureFrames ? GraphicsDevice::FrameTarget::Offscreen
+                                                   : GraphicsDevice::FrameTarget::Window);
+}
+
 RenderStats SdlGlBackend::LastRenderStats() const {
     return device_->lastStats();
 }

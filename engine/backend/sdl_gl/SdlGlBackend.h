@@ -31,6 +31,7 @@ class SdlGlBackend final : public Backend {
     bool CaptureFrame(Image& out) override;
     bool Renders() const override { return true; }
     RenderStats LastRenderStats() const override;
+    RenderStats PrepareScenes(Runtime& runtime) override;
 
     GraphicsDevice& device() { return *device_; }
     // Pixel size of what is drawn (the drawable, which is larger than the window on high-DPI).

@@ -108,3 +108,41 @@ TEST(FramePhases, ARemovedHookNoLongerRuns) {
     rt.Tick(0.1f);
     EXPECT_EQ(calls, 1);
 }
+
+// A frame begun on its own (a runner loading scenes between frames): the clock and the Scenes row
+// run first, the Tick after it runs the rest of that same frame, and the order and times every
+// hook sees are those of a whole Tick.
+TEST(FramePhases, ABegunFrameIsFinishedByTheNextTickAsOneFrame) {
+    auto run = [](bool begin) {
+        Lines seen;
+        Runtime rt;
+        rt.RegisterScene("Level", [&](Scene& s) {
+            GameObject::Create("Recorder", &s)->AddComponent<Recorder>()->out = &seen;
+        });
+        rt.AddHook(FramePhase::Scenes, [&] {
+            seen.push_back("hook Scenes at frame " + std::to_string(rt.FrameCount()) + " time " +
+                           std::to_string(rt.clock().time()));
+        });
+        rt.sceneLoaded.Add([&](SceneHandle, LoadSceneMode) {
+            seen.push_back(std::string("loaded, loading ") + (rt.IsLoadingScenes() ? "yes" : "no"));
+        });
+        rt.LoadScene("Level", LoadSceneMode::Single);
+        EXPECT_TRUE(rt.HasPendingScenes());
+        if (begin) {
+            rt.BeginTick(0.5f);
+            EXPECT_FALSE(rt.HasPendingScenes());
+            EXPECT_EQ(seen.size(), 4u) << "Awake, OnEnable, sceneLoaded and the Scenes hook only";
+            rt.BeginTick(0.5f);  // once per frame
+        }
+        rt.Tick(0.5f);
+        rt.Tick(0.25f);
+        EXPECT_EQ(rt.FrameCount(), 2);
+        EXPECT_DOUBLE_EQ(rt.clock().time(), 0.75);
+        EXPECT_FALSE(rt.IsLoadingScenes());
+        return seen;
+    };
+    Lines whole = run(false);
+    EXPECT_EQ(run(true), whole);
+    EXPECT_EQ(whole[2], "loaded, loading yes");
+    EXPECT_EQ(whole[3], "hook Scenes at frame 1 time 0.500000");
+}

@@ -1,6 +1,8 @@
 // Frames drawn offscreen and read back: what each built-in shader shows, depth, and textures.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
@@ -303,4 +305,90 @@ TEST(RenderFrame, OpaqueOrderAndMirroringLeaveDepthToDecide) {
     EXPECT_EQ(a.rgba, b.rgba);
     EXPECT_TRUE(Near(ScreenPixel(a, 16, 16), {0, 255, 0, 255})) << "the near quad in front";
     EXPECT_TRUE(Near(ScreenPixel(a, 1, 1), {255, 0, 0, 255})) << "the mirrored quad shows its front";
+}
+
+// A scene readied between frames (Backend::PrepareScenes, as the runner does after a load) has
+// its textures on the GPU before its first frame, hidden objects' too, and that frame looks as
+// it would have without the warm-up; the warm-up leaves the frame before it as it was.
+TEST(PrepareScenes, UploadsWhatTheScenesDrawBeforeTheirFirstFrameAndShowsNothing) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    auto shown = std::make_shared<Texture2D>(4, 2);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 2; ++y) shown->SetPixel32(x, y, {40, 200, 90, 255});
+    shown->Apply();
+    auto hidden = std::make_shared<Texture2D>(8, 8);
+    hidden->Apply();
+    auto m = Unlit("#FFFFFF");
+    m->SetTexture("_MainTex", shown);
+    AddQuad(s, m, {0, 0, 0}, {1, 1, 1});
+    auto h = Unlit("#FFFFFF");
+    h->SetTexture("_MainTex", hidden);
+    h->transparent = true;
+    GameObject* later = AddQuad(s, h, {0.5f, 0.5f, 1}, {0.2f, 0.2f, 1})->gameObject();
+    later->SetActive(false);
+    rt.Tick(1 / 60.0f);
+
+    Image plain = Testing::RenderOffscreen(32, 32);  // a device of its own, without the warm-up
+
+    Testing::OffscreenRenderer renderer(32, 32);
+    RenderStats prepared = renderer.backend().PrepareScenes(rt);
+    EXPECT_EQ(prepared.textureBytesUploaded, 4 * 2 * 4 + 8 * 8 * 4) << "both textures, the hidden one too";
+    Image first = renderer.Render();
+    EXPECT_EQ(renderer.backend().LastRenderStats().textureBytesUploaded, 0) << "the frame only draws";
+    EXPECT_EQ(first.rgba, plain.rgba) << "and shows what it shows without the warm-up";
+    EXPECT_TRUE(Near(ScreenPixel(first, 16, 16), {40, 200, 90, 255}));
+
+    EXPECT_EQ(renderer.backend().PrepareScenes(rt).textureBytesUploaded, 0) << "nothing new to upload";
+    Image kept;
+    ASSERT_TRUE(renderer.backend().CaptureFrame(kept));
+    EXPECT_EQ(kept.rgba, first.rgba) << "the warm-up draws where no frame looks";
+
+    later->SetActive(true);
+    renderer.Render();
+    EXPECT_EQ(renderer.backend().LastRenderStats().textureBytesUploaded, 0)
+        << "nor when the hidden one shows";
+}
+
+// A texture that keeps its pixels on the GPU only is whole again for a device made later (a new
+// GL context), and one whose pixels were written since keeps them rather than its source's.
+TEST(KeepOnGpuOnly, ANewDeviceGetsThePixelsBackAndWrittenPixelsStay) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    auto tex = std::make_shared<Texture2D>(2, 2);
+    auto source = std::vector<Color32>(4, Color32{250, 30, 30, 255});
+    tex->SetPixels32(source);
+    tex->Apply();
+    int restored = 0;
+    tex->KeepOnGpuOnly([&] {
+        ++restored;
+        std::vector<std::uint8_t> bytes(4 * 4);
+        std::memcpy(bytes.data(), source.data(), bytes.size());
+        return bytes;
+    });
+    auto m = Unlit("#FFFFFF");
+    m->SetTexture("_MainTex", tex);
+    AddQuad(s, m, {0, 0, 0}, {2, 2, 1});
+    rt.Tick(1 / 60.0f);
+    {
+        Testing::OffscreenRenderer first(16, 16);
+        EXPECT_TRUE(Near(ScreenPixel(first.Render(), 8, 8), {250, 30, 30, 255}));
+        EXPECT_FALSE(tex->hasCpuCopy()) << "dropped once uploaded";
+    }
+    Testing::OffscreenRenderer second(16, 16);
+    EXPECT_TRUE(Near(ScreenPixel(second.Render(), 8, 8), {250, 30, 30, 255}))
+        << "restored for the new device";
+    EXPECT_EQ(restored, 1);
+
+    tex->SetPixel32(0, 0, {0, 0, 255, 255});
+    tex->SetPixel32(1, 0, {0, 0, 255, 255});
+    tex->SetPixel32(0, 1, {0, 0, 255, 255});
+    tex->SetPixel32(1, 1, {0, 0, 255, 255});
+    tex->Apply();
+    EXPECT_TRUE(Near(ScreenPixel(second.Render(), 8, 8), {0, 0, 255, 255}));
+    EXPECT_TRUE(tex->hasCpuCopy()) << "written pixels are the texture's own: kept";
+    EXPECT_EQ(tex->GetPixel32(1, 1), (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(restored, 2) << "the write needed the pixels around it once more";
 }

@@ -421,7 +421,7 @@ TEST(Text, LoadingASceneBakesTheAtlasesOfItsLabelsActiveOrNot) {
     ASSERT_FALSE(FontAtlas::IsBuilt(FontFace::Regular, 37));
     rt.LoadScene("Labels", LoadSceneMode::Single);
     rt.ProcessPendingScenes();
-    EXPECT_TRUE(FontAtlas::IsBuilt(FontFace::Regular, 37)) << "an active label, at its Awake";
+    EXPECT_TRUE(FontAtlas::IsBuilt(FontFace::Regular, 37)) << "an active label";
     EXPECT_FALSE(FontAtlas::IsBuilt(FontFace::Bold, 37)) << "no bold face where no text is bold";
     EXPECT_TRUE(FontAtlas::IsBuilt(FontFace::Bold, 39)) << "a label under an inactive screen";
     EXPECT_TRUE(FontAtlas::IsBuilt(FontFace::Regular, 39))
@@ -437,6 +437,38 @@ TEST(Text, LoadingASceneBakesTheAtlasesOfItsLabelsActiveOrNot) {
     UiSystem::BuildDrawList(list);
     EXPECT_GT(list.vertices().size(), 0u);
     EXPECT_EQ(FontAtlas::BuiltCount(), built) << "showing the screen builds no atlas mid-frame";
+
+    // A label made in a frame, outside any load, gets its atlas at its Awake.
+    Canvas* canvas = FindFirstObjectByType<Canvas>();
+    auto* made =
+        Widget(*rt.ActiveScene(), canvas->gameObject(), "Made", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {300, 60});
+    made->AddComponent<Text>()->fontSize = 43;  // dormant until activated
+    const int size = FontAtlas::AtlasPixelSize(43, canvas->scaleFactor());
+    ASSERT_FALSE(FontAtlas::IsBuilt(FontFace::Regular, size));
+    rt.Activate(*made);
+    EXPECT_TRUE(FontAtlas::IsBuilt(FontFace::Regular, size));
+}
+
+// Atlases built side by side on worker threads hold the same pixels as one rasterised alone (as
+// a texture that dropped its copy rasterises it again), and each is built once.
+TEST(FontAtlas, PrebuildingSeveralAtOnceGivesWhatBuildingOneGives) {
+    const int before = FontAtlas::BuiltCount();
+    FontAtlas::Prebuild(
+        {{FontFace::Regular, 15}, {FontFace::Bold, 15}, {FontFace::Regular, 61}, {FontFace::Regular, 15}});
+    EXPECT_EQ(FontAtlas::BuiltCount(), before + 3);
+    for (auto [face, size] :
+         {std::pair{FontFace::Regular, 15}, {FontFace::Bold, 15}, {FontFace::Regular, 61}}) {
+        ASSERT_TRUE(FontAtlas::IsBuilt(face, size));
+        const FontAtlas* atlas = FontAtlas::Get(face, size);
+        ASSERT_NE(atlas, nullptr);
+        const std::vector<std::uint8_t> parallel = atlas->texture()->GetAlpha8();
+        atlas->texture()->Uploaded();  // as the device does: the copy goes
+        ASSERT_FALSE(atlas->texture()->hasCpuCopy());
+        EXPECT_EQ(atlas->texture()->GetAlpha8(), parallel) << "size " << size;
+        EXPECT_NE(atlas->Glyph(U'g'), nullptr);
+    }
+    FontAtlas::Prebuild({{FontFace::Bold, 15}});
+    EXPECT_EQ(FontAtlas::BuiltCount(), before + 3) << "nothing built twice";
 }
 
 // ------------------------------------------------------------------ buttons and sliders
