@@ -322,8 +322,15 @@ ScaledShape Scale(const ColliderShape& shape, Vector3 scale) {
 
 // ---------------------------------------------------------------- world
 
+constexpr int kManifoldPoolSize = 128;
+
 PhysicsWorld::PhysicsWorld() : runtime_(&Runtime::Current()) {
-    configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4096 contact manifolds and algorithms, over 3 MB written at once;
+    // a world of a few dozen colliders needs far fewer, and past the pool Bullet takes the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kManifoldPoolSize;
+    configuration_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

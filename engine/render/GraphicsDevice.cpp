@@ -531,6 +531,14 @@ struct GraphicsDevice::Impl {
             // texels a white RGBA image with that alpha gives, at a quarter of the bytes.
             const bool alpha = tex->format() == TextureFormat::Alpha8;
             const GLenum layout = alpha ? GL_RED : GL_RGBA;
+            // The sampling is set before the pixels go up: a texture whose filter still asks for
+            // mipmaps (GL's default) gets storage for a whole chain it will never use.
+            GLint filter = tex->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
             const void* data = tex->PixelData();
             if (g.width == tex->width() && g.height == tex->height() && g.alpha == alpha)
                 glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->width(), tex->height(), layout, GL_UNSIGNED_BYTE,
@@ -543,11 +551,6 @@ struct GraphicsDevice::Impl {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, alpha ? GL_ONE : GL_BLUE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, alpha ? GL_RED : GL_ALPHA);
             tex->Uploaded();
-            GLint filter = tex->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             textureBytes += (long long)tex->width() * tex->height() * (alpha ? 1 : 4);
             g.version = tex->version();
             g.width = tex->width();
@@ -791,9 +794,9 @@ GraphicsDevice::GraphicsDevice(Dialect dialect, int samples) : impl_(std::make_u
     const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
     glGenTextures(1, &impl_->white);
     glBindTexture(GL_TEXTURE_2D, impl_->white);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
 
     impl_->overlayList.SetTextureGroups([atlas = &impl_->atlas](const Texture2D* tex) -> const void* {
         return SpriteAtlas::Takes(tex) ? atlas : nullptr;
@@ -1486,15 +1489,15 @@ bool GraphicsDevice::ReadFrame(Image& out) {
     if (!d.haveFrame) return false;
     out.width = d.fbWidth;
     out.height = d.fbHeight;
-    out.rgba.assign(std::size_t(out.width) * out.height * 4, 0);
-    std::vector<std::uint8_t> raw(out.rgba.size());
+    out.rgba.resize(std::size_t(out.width) * out.height * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    const std::size_t row = std::size_t(out.width) * 4;
-    for (int y = 0; y < out.height; ++y)
-        std::copy_n(raw.data() + std::size_t(out.height - 1 - y) * row, row,
-                    out.rgba.data() + std::size_t(y) * row);
+    glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+    // GL's rows run bottom-up; turned over in place (a frame is megabytes).
+    const std::ptrdiff_t row = std::ptrdiff_t(out.width) * 4;
+    auto rows = out.rgba.begin();
+    for (int y = 0; y < out.height / 2; ++y)
+        std::swap_ranges(rows + y * row, rows + (y + 1) * row, rows + (out.height - 1 - y) * row);
     return true;
 }
 

@@ -113,16 +113,47 @@ bool PackGlyphs(const FontAtlas::Data& data, int over, int side, Packing& p, uns
     return ok;
 }
 
-// The atlas's bytes bottom row first, as the texture keeps them (turned over in place: an atlas
-// is up to a few megabytes, and several may be rasterised at once).
-std::vector<std::uint8_t> Rasterise(const FontAtlas::Data& data, int over, int side, Packing& p) {
-    std::vector<std::uint8_t> coverage(std::size_t(side) * side, 0);
+// Small sizes get 2x2 oversampling for smoother edges; large ones are sharp enough without.
+int OversamplingFor(int pixelSize) {
+    return pixelSize <= 48 ? 2 : 1;
+}
+
+// The smallest power-of-two square from 128 that holds every glyph (4096 at most).
+int SideFor(const FontAtlas::Data& data, int pixelSize) {
+    Packing packing(pixelSize);
+    int side = 128;
+    while (side < 4096 && !PackGlyphs(data, OversamplingFor(pixelSize), side, packing, nullptr)) side *= 2;
+    return side;
+}
+
+// Rasterises into `coverage` (side * side zero bytes) the atlas's bytes bottom row first, as the
+// texture keeps them (turned over in place: an atlas is up to a few megabytes).
+void Rasterise(const FontAtlas::Data& data, int over, int side, Packing& p,
+               std::vector<std::uint8_t>& coverage) {
     PackGlyphs(data, over, side, p, coverage.data());
     for (int y = 0; y < side / 2; ++y)
         std::swap_ranges(coverage.begin() + std::ptrdiff_t(y) * side,
                          coverage.begin() + std::ptrdiff_t(y + 1) * side,
                          coverage.begin() + std::ptrdiff_t(side - 1 - y) * side);
-    return coverage;
+}
+
+// Runs work(i) for i in [0, n) on up to eight threads, this one among them.
+template <class Work>
+void ParallelFor(std::size_t n, Work work) {
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i; (i = next++) < n;) work(i);
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(n, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::vector<std::thread> workers;
+    try {
+        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones running and this one share the rest.
+    }
+    run();
+    for (auto& t : workers) t.join();
 }
 
 }  // namespace
@@ -156,7 +187,10 @@ const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {
 
     std::shared_ptr<Data> data = LoadFace(face);
     if (!data) return nullptr;
-    const FontAtlas* result = (cache[key] = WithTexture(Build(data, pixelSize))).get();
+    const int side = SideFor(*data, pixelSize);
+    std::vector<std::uint8_t> pixels(std::size_t(side) * side, 0);
+    const FontAtlas* result =
+        (cache[key] = WithTexture(Build(data, pixelSize, side, std::move(pixels)))).get();
     ++gBuilt;
     return result;
 }
@@ -168,25 +202,21 @@ void FontAtlas::Prebuild(std::vector<std::pair<FontFace, int>> wanted) {
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     std::erase_if(wanted, [&](const auto& w) { return cache.count(w) > 0; });
     if (wanted.empty()) return;
-    // The faces are read here, on the calling thread; the workers only rasterise.
+    // The faces are read here, on the calling thread; the workers only measure and rasterise.
     std::vector<std::shared_ptr<Data>> faces;
     for (auto& w : wanted) faces.push_back(LoadFace(w.first));
+    std::vector<int> sides(wanted.size(), 0);
+    ParallelFor(wanted.size(), [&](std::size_t i) {
+        if (faces[i]) sides[i] = SideFor(*faces[i], wanted[i].second);
+    });
+    // The pixels are allocated on this thread, in its heap, where the driver's copies go too and
+    // take up the room each one leaves when the device drops it (a worker's heap keeps its own).
+    std::vector<std::vector<std::uint8_t>> pixels(wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) pixels[i].assign(std::size_t(sides[i]) * sides[i], 0);
     std::vector<std::unique_ptr<FontAtlas>> built(wanted.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < wanted.size();)
-            if (faces[i]) built[i] = Build(faces[i], wanted[i].second);
-    };
-    const std::size_t threads =
-        std::min<std::size_t>(wanted.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    std::vector<std::thread> workers;
-    try {
-        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones running and this one share the rest.
-    }
-    work();
-    for (auto& t : workers) t.join();
+    ParallelFor(wanted.size(), [&](std::size_t i) {
+        if (faces[i]) built[i] = Build(faces[i], wanted[i].second, sides[i], std::move(pixels[i]));
+    });
     for (std::size_t i = 0; i < wanted.size(); ++i)
         if (built[i]) {
             cache[wanted[i]] = WithTexture(std::move(built[i]));
@@ -194,7 +224,8 @@ void FontAtlas::Prebuild(std::vector<std::pair<FontFace, int>> wanted) {
         }
 }
 
-std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, int pixelSize) {
+std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, int pixelSize, int side,
+                                            std::vector<std::uint8_t> pixels) {
     auto atlas = std::unique_ptr<FontAtlas>(new FontAtlas());
     atlas->pixelSize_ = pixelSize;
     atlas->data_ = data;
@@ -205,13 +236,10 @@ std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, i
     atlas->descent_ = desc * atlas->scale_;
     atlas->lineGap_ = gap * atlas->scale_;
 
-    // Small sizes get 2x2 oversampling for smoother edges; large ones are sharp enough without.
-    const int over = pixelSize <= 48 ? 2 : 1;
-    // The smallest power-of-two square from 128 that holds every glyph (4096 at most).
+    const int over = OversamplingFor(pixelSize);
     Packing packing(pixelSize);
-    int side = 128;
-    while (side < 4096 && !PackGlyphs(*data, over, side, packing, nullptr)) side *= 2;
-    atlas->pixels_ = Rasterise(*data, over, side, packing);
+    atlas->pixels_ = std::move(pixels);
+    Rasterise(*data, over, side, packing, atlas->pixels_);
     atlas->oversampling_ = over;
     atlas->side_ = side;
 
@@ -239,7 +267,9 @@ std::unique_ptr<FontAtlas> FontAtlas::WithTexture(std::unique_ptr<FontAtlas> atl
     // Only the GPU keeps the pixels; a new context gets them rasterised again from the face.
     atlas->texture_->KeepOnGpuOnly([data = atlas->data_, over, side, pixelSize] {
         Packing again(pixelSize);
-        return Rasterise(*data, over, side, again);
+        std::vector<std::uint8_t> bytes(std::size_t(side) * side, 0);
+        Rasterise(*data, over, side, again, bytes);
+        return bytes;
     });
     return atlas;
 }

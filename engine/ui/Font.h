@@ -64,8 +64,10 @@ class FontAtlas {
 
   private:
     FontAtlas() = default;
-    // Rasterises an atlas; touches nothing shared, so atlases can be built on several threads.
-    static std::unique_ptr<FontAtlas> Build(const std::shared_ptr<Data>& data, int pixelSize);
+    // Rasterises an atlas of `side` square into `pixels` (side * side zero bytes); touches nothing
+    // shared, so atlases can be built on several threads.
+    static std::unique_ptr<FontAtlas> Build(const std::shared_ptr<Data>& data, int pixelSize, int side,
+                                            std::vector<std::uint8_t> pixels);
     // Puts a built atlas's pixels into its texture (on the thread that owns the objects).
     static std::unique_ptr<FontAtlas> WithTexture(std::unique_ptr<FontAtlas> atlas);
     static std::map<std::pair<FontFace, int>, std::unique_ptr<FontAtlas>>& Cache();
