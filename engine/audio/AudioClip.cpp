@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "engine/reflect/Content.h"
 #include "engine/reflect/ReadContext.h"
@@ -18,12 +19,18 @@ namespace {
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& filePath) {
+    return FromSamples(DecodeWav(filePath));
+}
+
+std::vector<float> AudioClip::DecodeWav(const std::string& filePath) {
+    // A data chunk shorter than its header says is a damaged file, not a shorter sound. Set once:
+    // SDL's hints are not to be written while other threads read them.
+    static std::once_flag strict;
+    std::call_once(strict, [] { SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict"); });
     SDL_RWops* file = SDL_RWFromFile(filePath.c_str(), "rb");
     if (!file)
         Fail(filePath,
              std::string("cannot open the sound file (") + SDL_GetError() + "); expected a WAV file");
-    // A data chunk shorter than its header says is a damaged file, not a shorter sound.
-    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict");
     SDL_AudioSpec source;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
@@ -45,7 +52,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& filePath) {
     std::size_t frames = std::size_t(length > 0 ? convert.len_cvt : 0) / (sizeof(float) * Audio::kChannels);
     std::vector<float> samples(frames * Audio::kChannels);
     if (frames > 0) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return FromSamples(std::move(samples));
+    return samples;
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromSamples(std::vector<float> interleavedStereo) {
@@ -64,11 +71,15 @@ float AudioClip::length() const {
 }
 
 void RegisterWavLoader() {
-    auto load = [](const std::string& filePath) -> std::shared_ptr<Asset> {
-        return AudioClip::LoadWav(filePath);
+    // Decoded on any thread (a scene load decodes its sounds side by side).
+    auto decode = [](const std::string& filePath) -> std::shared_ptr<void> {
+        return std::make_shared<std::vector<float>>(AudioClip::DecodeWav(filePath));
     };
-    Content::RegisterFileLoader(".wav", load);
-    Content::RegisterFileLoader(".WAV", load);
+    auto make = [](const std::string&, std::shared_ptr<void> decoded) -> std::shared_ptr<Asset> {
+        return AudioClip::FromSamples(std::move(*std::static_pointer_cast<std::vector<float>>(decoded)));
+    };
+    Content::RegisterFileLoader(".wav", decode, make);
+    Content::RegisterFileLoader(".WAV", decode, make);
 }
 
 }  // namespace Engine

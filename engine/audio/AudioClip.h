@@ -19,6 +19,8 @@ class AudioClip : public Asset {
     // at any rate and channel count. A missing, truncated or malformed file raises ContentError
     // naming the file and what was expected.
     static std::shared_ptr<AudioClip> LoadWav(const std::string& filePath);
+    // LoadWav's reading and conversion alone: the interleaved stereo samples, on any thread.
+    static std::vector<float> DecodeWav(const std::string& filePath);
     // A clip made from frames already in the mixer's format (interleaved stereo). A trailing
     // half frame is dropped.
     static std::shared_ptr<AudioClip> FromSamples(std::vector<float> interleavedStereo);

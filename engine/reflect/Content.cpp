@@ -5,14 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "engine/core/ComponentCloner.h"
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/ComponentCloner.h"
+#include "engine/core/ParallelFor.h"
 #include "engine/core/Runtime.h"
-#include "engine/core/SceneFileLoader.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneFileLoader.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Files.h"
 #include "engine/reflect/TypeRegistry.h"
@@ -53,6 +55,25 @@ std::vector<std::string>& RootList() {
 std::map<std::string, AssetFileLoader>& FileLoaders() {
     static std::map<std::string, AssetFileLoader> loaders;
     return loaders;
+}
+
+struct FileDecoder {
+    AssetFileDecoder decode;
+    AssetFileMaker make;
+};
+std::map<std::string, FileDecoder>& FileDecoders() {
+    static std::map<std::string, FileDecoder> decoders;
+    return decoders;
+}
+
+// What a scene load read ahead, by file: files decoded side by side, JSON files parsed once.
+struct LoadAhead {
+    std::map<std::string, std::shared_ptr<void>> decoded;
+    std::map<std::string, Json> json;
+};
+LoadAhead*& CurrentLoadAhead() {
+    static LoadAhead* current = nullptr;
+    return current;
 }
 
 // Per-runtime caches: every reference to a path shares one asset or template.
@@ -110,6 +131,70 @@ void ReadTransform(const Json& obj, GameObject& object, ReadContext& ctx) {
         readPart("rect", *TypeRegistry::Get().Find<RectTransform>());
     }
 }
+
+// A JSON file as the running scene load parsed it ahead (a copy when `keep`: a template is read
+// once per instance), else parsed now.
+Json ReadJsonAhead(const std::string& file, bool keep) {
+    if (LoadAhead* ahead = CurrentLoadAhead())
+        if (auto it = ahead->json.find(file); it != ahead->json.end()) {
+            if (keep) return it->second;
+            Json doc = std::move(it->second);
+            ahead->json.erase(it);
+            return doc;
+        }
+    return ReadJsonFile(file);
+}
+
+// Looks through a scene's JSON for the templates and assets it refers to, and theirs in turn:
+// JSON files are parsed into `ahead`, files with a decoder are listed in `files`.
+class AheadReader {
+  public:
+    AheadReader(LoadAhead& ahead, const std::map<std::string, std::shared_ptr<Asset>>& loaded)
+        : ahead_(ahead), loaded_(loaded) {}
+
+    // Iterative: a scene nested far too deep is the load's error to report, not a crash here.
+    void Walk(const Json& root) {
+        std::vector<const Json*> todo{&root};
+        while (!todo.empty()) {
+            const Json& node = *todo.back();
+            todo.pop_back();
+            if (!node.is_structured()) continue;
+            if (node.is_object()) {
+                if (auto it = node.find("asset"); it != node.end() && it->is_string())
+                    AssetPath(it->get<std::string>());
+                if (auto it = node.find("template"); it != node.end() && it->is_string())
+                    JsonFile(Resolve(it->get<std::string>() + ".json"));
+            }
+            for (auto it = node.rbegin(); it != node.rend(); ++it) todo.push_back(&*it);
+        }
+    }
+
+    std::vector<std::pair<std::string, const FileDecoder*>> files;
+
+  private:
+    void AssetPath(const std::string& path) {
+        if (loaded_.count(path) || !seen_.insert(path).second) return;
+        if (std::string file = Resolve(path + ".json"); !file.empty()) {
+            JsonFile(file);
+        } else if (std::string direct = Resolve(path); !direct.empty()) {
+            auto it = FileDecoders().find(fs::path(direct).extension().string());
+            if (it != FileDecoders().end()) files.emplace_back(direct, &it->second);
+        }
+    }
+    void JsonFile(const std::string& file) {
+        if (file.empty() || !seen_.insert(file).second) return;
+        try {
+            Json& doc = ahead_.json[file] = ReadJsonFile(file);
+            Walk(doc);
+        } catch (const ContentError&) {
+            ahead_.json.erase(file);  // the load reads it again and reports what is wrong
+        }
+    }
+
+    LoadAhead& ahead_;
+    const std::map<std::string, std::shared_ptr<Asset>>& loaded_;
+    std::set<std::string> seen_;
+};
 
 void InstallResolvers(ReadContext& ctx, std::vector<GameObject*>* documentRoots) {
     ctx.findObject = [documentRoots](const std::string& path) -> GameObject* {
@@ -195,7 +280,7 @@ GameObject* BuildTemplateInstance(Scene& scene, GameObject* parent, const Json& 
         auto scope = ctx.EnterField("template");
         ctx.Fail("template \"" + templatePath + "\" not found in the content folders");
     }
-    Json doc = ReadJsonFile(file);
+    Json doc = ReadJsonAhead(file, true);
     ReadContext tctx(file, true);
     tctx.objectDepth = ctx.objectDepth;
     tctx.templateChain = ctx.templateChain;
@@ -355,6 +440,25 @@ void LoadSceneFile(Scene& scene, const std::string& contentPath) {
     std::string file = Resolve(contentPath);
     if (file.empty()) throw ContentError(contentPath, "", "", "scene file not found in the content folders");
     Json doc = ReadJsonFile(file);
+    // The files the scene needs are decoded side by side before any object is built.
+    LoadAhead ahead;
+    AheadReader reader(ahead, Runtime::Current().Service<Cache>().assets);
+    reader.Walk(doc);
+    std::vector<std::shared_ptr<void>> decoded(reader.files.size());
+    ParallelFor(reader.files.size(), [&](std::size_t i) {
+        try {
+            decoded[i] = reader.files[i].second->decode(reader.files[i].first);
+        } catch (...) {
+            // Left for the load, which decodes it again and reports the error with its context.
+        }
+    });
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+        if (decoded[i]) ahead.decoded[reader.files[i].first] = std::move(decoded[i]);
+    struct Scope {
+        LoadAhead* previous = CurrentLoadAhead();
+        explicit Scope(LoadAhead* now) { CurrentLoadAhead() = now; }
+        ~Scope() { CurrentLoadAhead() = previous; }
+    } scope(&ahead);
     ReadContext ctx(file, true);
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
         ctx.Fail("expected a scene {\"objects\": [...]}");
@@ -375,7 +479,7 @@ GameObject* LoadTemplate(const std::string& contentPath) {
     if (file.empty())
         throw ContentNotFoundError(contentPath + ".json", "", "",
                                    "template \"" + contentPath + "\" not found in the content folders");
-    Json doc = ReadJsonFile(file);
+    Json doc = ReadJsonAhead(file, true);
     ReadContext ctx(file, true);
     ctx.templateChain.push_back(contentPath);
     if (!doc.is_object() || !doc.contains("object")) ctx.Fail("expected a template {\"object\": {...}}");
@@ -397,7 +501,7 @@ std::shared_ptr<Asset> LoadAsset(const std::string& contentPath) {
 
     std::shared_ptr<Asset> asset;
     if (std::string file = Resolve(contentPath + ".json"); !file.empty()) {
-        Json doc = ReadJsonFile(file);
+        Json doc = ReadJsonAhead(file, false);
         ReadContext ctx(file, true);
         if (!doc.is_object() || !doc.contains("type") || !doc["type"].is_string())
             ctx.Fail("expected a data asset {\"type\": \"TypeName\", ...}");
@@ -425,10 +529,18 @@ std::shared_ptr<Asset> LoadAsset(const std::string& contentPath) {
         }
     } else if (std::string direct = Resolve(contentPath); !direct.empty()) {
         std::string ext = fs::path(direct).extension().string();
-        auto it = FileLoaders().find(ext);
-        if (it == FileLoaders().end())
-            throw ContentError(direct, "", "", "no loader for \"" + ext + "\" files");
-        asset = it->second(direct);
+        LoadAhead* ahead = CurrentLoadAhead();
+        auto early = ahead ? ahead->decoded.find(direct) : decltype(ahead->decoded)::iterator();
+        if (ahead && early != ahead->decoded.end()) {
+            std::shared_ptr<void> decoded = std::move(early->second);
+            ahead->decoded.erase(early);
+            asset = FileDecoders().at(ext).make(direct, std::move(decoded));
+        } else {
+            auto it = FileLoaders().find(ext);
+            if (it == FileLoaders().end())
+                throw ContentError(direct, "", "", "no loader for \"" + ext + "\" files");
+            asset = it->second(direct);
+        }
         if (!asset) throw ContentError(direct, "", "", "the file could not be loaded");
     } else {
         throw ContentNotFoundError(contentPath, "", "",
@@ -447,6 +559,12 @@ std::shared_ptr<Asset> LoadAsset(const std::string& contentPath) {
 
 void RegisterFileLoader(const std::string& extension, AssetFileLoader loader) {
     FileLoaders()[extension] = std::move(loader);
+    FileDecoders().erase(extension);
+}
+
+void RegisterFileLoader(const std::string& extension, AssetFileDecoder decode, AssetFileMaker make) {
+    FileLoaders()[extension] = [decode, make](const std::string& file) { return make(file, decode(file)); };
+    FileDecoders()[extension] = {std::move(decode), std::move(make)};
 }
 
 namespace {

@@ -68,6 +68,16 @@ std::shared_ptr<T> Load(const std::string& contentPath) {
 // Custom loaders for non-JSON assets by file extension (".png", ".wav").
 using AssetFileLoader = std::function<std::shared_ptr<Asset>(const std::string& filePath)>;
 void RegisterFileLoader(const std::string& extension, AssetFileLoader loader);
+// A loader in two halves, so that a scene load can decode its files side by side: `decode` reads
+// and decodes the file on any thread, touching no engine object (it may throw; the load then
+// decodes again on its own thread and reports the error there); `make` turns what it gave into
+// the asset, on the loading thread. Before it builds a scene, LoadSceneFile looks through the
+// scene, its templates and its data assets for the files they refer to and decodes those on
+// worker threads; it also parses their JSON files once.
+using AssetFileDecoder = std::function<std::shared_ptr<void>(const std::string& filePath)>;
+using AssetFileMaker =
+    std::function<std::shared_ptr<Asset>(const std::string& filePath, std::shared_ptr<void> decoded)>;
+void RegisterFileLoader(const std::string& extension, AssetFileDecoder decode, AssetFileMaker make);
 
 // Reads one object tree from JSON under `parent` (or at the scene root) without waking it.
 GameObject* BuildObject(Scene& scene, GameObject* parent, const Json& object, ReadContext& ctx);

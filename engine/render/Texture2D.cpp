@@ -162,8 +162,8 @@ void Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
 
 namespace {
 
-// The RGBA bytes of an image file, bottom row first. Throws std::runtime_error naming the file.
-std::vector<std::uint8_t> DecodeBottomUp(const std::string& filePath, int& w, int& h) {
+// The pixels of an image file, bottom row first. Throws std::runtime_error naming the file.
+std::vector<Color32> DecodeBottomUp(const std::string& filePath, int& w, int& h) {
     int channels = 0;
     stbi_uc* data = stbi_load(filePath.c_str(), &w, &h, &channels, 4);
     if (!data) {
@@ -171,21 +171,31 @@ std::vector<std::uint8_t> DecodeBottomUp(const std::string& filePath, int& w, in
         throw std::runtime_error(filePath + ": cannot read image (" + (why ? why : "unknown reason") + ")");
     }
     const std::size_t row = static_cast<std::size_t>(w) * 4;
-    std::vector<std::uint8_t> bytes(row * static_cast<std::size_t>(h));
+    std::vector<Color32> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
-        std::memcpy(bytes.data() + static_cast<std::size_t>(y) * row,
+        std::memcpy(reinterpret_cast<std::uint8_t*>(pixels.data()) + static_cast<std::size_t>(y) * row,
                     data + static_cast<std::size_t>(h - 1 - y) * row, row);
     stbi_image_free(data);
-    return bytes;
+    return pixels;
 }
 
 }  // namespace
 
 std::shared_ptr<Texture2D> Texture2D::LoadFromFile(const std::string& filePath) {
     int w = 0, h = 0;
-    std::vector<std::uint8_t> bytes = DecodeBottomUp(filePath, w, h);
-    auto tex = std::make_shared<Texture2D>(w, h);
-    std::memcpy(tex->pixels_.data(), bytes.data(), bytes.size());
+    std::vector<Color32> pixels = DecodeBottomUp(filePath, w, h);
+    return FromPixels32(w, h, std::move(pixels));
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromPixels32(int width, int height, std::vector<Color32> pixels) {
+    if (width < 1 || height < 1 || pixels.size() != static_cast<std::size_t>(width) * height)
+        throw ArgumentError("FromPixels32 needs width * height pixels, got " + std::to_string(pixels.size()) +
+                                " for " + std::to_string(width) + " x " + std::to_string(height),
+                            "pixels");
+    auto tex = std::make_shared<Texture2D>();
+    tex->width_ = width;
+    tex->height_ = height;
+    tex->pixels_ = std::move(pixels);
     return tex;
 }
 
@@ -208,28 +218,46 @@ bool SavePng(const Image& image, const std::string& filePath) {
                           image.width * 4) != 0;
 }
 
-// PNG files become texture assets; a broken file is a content error naming it.
+namespace {
+
+struct DecodedImage {
+    int width = 0, height = 0;
+    std::vector<Color32> pixels;
+};
+
+}  // namespace
+
+// PNG files become texture assets, decoded on any thread; a broken file is a content error naming it.
 void RegisterPngLoader() {
-    Content::RegisterFileLoader(".png", [](const std::string& file) -> std::shared_ptr<Asset> {
-        std::shared_ptr<Texture2D> texture;
+    auto decode = [](const std::string& file) -> std::shared_ptr<void> {
+        auto image = std::make_shared<DecodedImage>();
         try {
-            texture = Texture2D::LoadFromFile(file);
+            image->pixels = DecodeBottomUp(file, image->width, image->height);
         } catch (const std::runtime_error& e) {
             throw ContentError(file, "", "", e.what());
         }
+        return image;
+    };
+    auto make = [](const std::string& file, std::shared_ptr<void> decoded) -> std::shared_ptr<Asset> {
+        auto& image = *std::static_pointer_cast<DecodedImage>(decoded);
+        auto texture = Texture2D::FromPixels32(image.width, image.height, std::move(image.pixels));
         // Art is drawn, seldom read: once on the GPU its pixels are read again from the file only
         // if something asks for them.
         texture->KeepOnGpuOnly([file] {
             int w = 0, h = 0;
             try {
-                return DecodeBottomUp(file, w, h);
+                std::vector<Color32> pixels = DecodeBottomUp(file, w, h);
+                std::vector<std::uint8_t> bytes(pixels.size() * 4);
+                std::memcpy(bytes.data(), pixels.data(), bytes.size());
+                return bytes;
             } catch (const std::runtime_error& e) {
                 Log::Info(std::string("render: ") + e.what() + "; its pixels read as transparent");
                 return std::vector<std::uint8_t>();
             }
         });
         return texture;
-    });
+    };
+    Content::RegisterFileLoader(".png", decode, make);
 }
 
 }  // namespace Engine

@@ -83,6 +83,9 @@ class Texture2D : public Asset {
 
     // Reads a PNG (or any format stb_image knows). Throws std::runtime_error naming the file.
     static std::shared_ptr<Texture2D> LoadFromFile(const std::string& filePath);
+    // A texture holding `pixels` (width * height of them, bottom row first; throws ArgumentError
+    // otherwise), taken over without a copy.
+    static std::shared_ptr<Texture2D> FromPixels32(int width, int height, std::vector<Color32> pixels);
     // Writes the texture as a PNG, top row first so that it shows upright. False on failure.
     bool SavePng(const std::string& filePath) const;
 

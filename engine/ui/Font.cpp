@@ -4,15 +4,13 @@
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <system_error>
-#include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/ParallelFor.h"
 #include "engine/reflect/Content.h"
 
 namespace Engine::UI {
@@ -135,25 +133,6 @@ void Rasterise(const FontAtlas::Data& data, int over, int side, Packing& p,
         std::swap_ranges(coverage.begin() + std::ptrdiff_t(y) * side,
                          coverage.begin() + std::ptrdiff_t(y + 1) * side,
                          coverage.begin() + std::ptrdiff_t(side - 1 - y) * side);
-}
-
-// Runs work(i) for i in [0, n) on up to eight threads, this one among them.
-template <class Work>
-void ParallelFor(std::size_t n, Work work) {
-    std::atomic<std::size_t> next{0};
-    auto run = [&] {
-        for (std::size_t i; (i = next++) < n;) work(i);
-    };
-    const std::size_t threads =
-        std::min<std::size_t>(n, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    std::vector<std::thread> workers;
-    try {
-        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(run);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones running and this one share the rest.
-    }
-    run();
-    for (auto& t : workers) t.join();
 }
 
 }  // namespace

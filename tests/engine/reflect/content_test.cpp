@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/core/Runtime.h"
 #include "engine/reflect/Content.h"
@@ -66,7 +70,8 @@ class FixtureLink : public Asset {
 // Test-only types register with the test program itself.
 [[maybe_unused]] const bool registeredFixtureAsset =
     Engine::TypeRegistry::RegisterAsset<FixtureAsset>("FixtureAsset");
-[[maybe_unused]] const bool registeredFixtureLink = Engine::TypeRegistry::RegisterAsset<FixtureLink>("FixtureLink");
+[[maybe_unused]] const bool registeredFixtureLink =
+    Engine::TypeRegistry::RegisterAsset<FixtureLink>("FixtureLink");
 
 namespace {
 struct ContentFixture : ::testing::Test {
@@ -374,3 +379,106 @@ INSTANTIATE_TEST_SUITE_P(
 
         BadCase{"json", R"({"objects":[{"name":"A",}]})", "", "", "malformed JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A file asset with a two-half loader, whose decodes and makes are recorded in order.
+class FixtureBlob : public Asset {
+  public:
+    std::string text;
+    static void Describe(Fields<FixtureBlob>&) {}
+};
+class BlobHolder : public Component {
+  public:
+    std::vector<std::shared_ptr<FixtureBlob>> blobs;
+    std::shared_ptr<FixtureLink> link;
+    static void Describe(Fields<BlobHolder>& f) { f("blobs", &BlobHolder::blobs)("link", &BlobHolder::link); }
+};
+std::mutex blobEventsMutex;
+std::vector<std::string> blobEvents;
+void BlobEvent(std::string what) {
+    std::lock_guard<std::mutex> lock(blobEventsMutex);
+    blobEvents.push_back(std::move(what));
+}
+[[maybe_unused]] const bool registeredBlobs = [] {
+    TypeRegistry::RegisterAsset<FixtureBlob>("FixtureBlob");
+    TypeRegistry::RegisterComponent<BlobHolder>("BlobHolder");
+    Content::RegisterFileLoader(
+        ".blob",
+        [](const std::string& file) -> std::shared_ptr<void> {
+            std::ifstream in(file);
+            auto text = std::make_shared<std::string>();
+            std::getline(in, *text);
+            BlobEvent("decode " + *text);
+            if (*text == "broken") throw ContentError(file, "", "", "not a blob");
+            return text;
+        },
+        [](const std::string&, std::shared_ptr<void> decoded) -> std::shared_ptr<Asset> {
+            auto blob = std::make_shared<FixtureBlob>();
+            blob->text = *std::static_pointer_cast<std::string>(decoded);
+            BlobEvent("make " + blob->text);
+            return blob;
+        });
+    return true;
+}();
+
+}  // namespace
+
+// A scene load decodes every file its objects, templates and data assets refer to before it builds
+// anything (side by side), each once, and makes the assets from what was decoded; a file that does
+// not decode fails the load with the loader's own error, as a load without the look-ahead would.
+TEST_F(ContentFixture, ASceneLoadDecodesItsFilesAheadOnceEachAndReportsABrokenOne) {
+    std::string dir = std::string(OH_SOURCE_DIR) + "/build/test-content-ahead";
+    std::filesystem::create_directories(dir + "/scenes");
+    std::filesystem::create_directories(dir + "/templates");
+    std::filesystem::create_directories(dir + "/blobs");
+    for (const char* name : {"a", "b", "c", "d"}) std::ofstream(dir + "/blobs/" + name + ".blob") << name;
+    std::ofstream(dir + "/blobs/broken.blob") << "broken";
+    std::ofstream(dir + "/blobs/link.json")
+        << R"({"type":"FixtureLink","value":4,"next":{"asset":"blobs/link2"}})";
+    std::ofstream(dir + "/blobs/link2.json") << R"({"type":"FixtureLink","value":5})";
+    std::ofstream(dir + "/templates/holder.json")
+        << R"({"object":{"name":"H","components":[{"type":"BlobHolder","blobs":[{"asset":"blobs/c.blob"}]}]}})";
+    std::ofstream(dir + "/scenes/Blobs.json") << R"({"objects":[
+        {"name":"A","components":[{"type":"BlobHolder","blobs":[{"asset":"blobs/a.blob"},{"asset":"blobs/b.blob"},
+                                                                {"asset":"blobs/a.blob"}],
+                                   "link":{"asset":"blobs/link"}}]},
+        {"template":"templates/holder","name":"T1"},
+        {"template":"templates/holder","name":"T2"}]})";
+    std::ofstream(dir + "/scenes/Broken.json") << R"({"objects":[
+        {"name":"A","components":[{"type":"BlobHolder","blobs":[{"asset":"blobs/d.blob"},{"asset":"blobs/broken.blob"}]}]}]})";
+    Content::SetRoots({dir});
+    blobEvents.clear();
+    SceneManager::LoadScene("Blobs");
+    rt.Tick(0.01f);
+    Scene& scene = *rt.Scenes()[0];
+    auto* a = scene.Find("A")->GetComponent<BlobHolder>();
+    ASSERT_EQ(a->blobs.size(), 3u);
+    EXPECT_EQ(a->blobs[0]->text, "a");
+    EXPECT_EQ(a->blobs[1]->text, "b");
+    EXPECT_EQ(a->blobs[2], a->blobs[0]) << "one asset per path";
+    ASSERT_TRUE(a->link && a->link->next);
+    EXPECT_EQ(a->link->next->value, 5) << "data assets are read from what was parsed ahead";
+    auto* t2 = scene.Find("T2")->GetComponent<BlobHolder>();
+    ASSERT_EQ(t2->blobs.size(), 1u);
+    EXPECT_EQ(t2->blobs[0]->text, "c");
+    EXPECT_EQ(t2->blobs[0], scene.Find("T1")->GetComponent<BlobHolder>()->blobs[0]);
+    ASSERT_EQ(blobEvents.size(), 6u);
+    std::vector<std::string> decodes(blobEvents.begin(), blobEvents.begin() + 3);
+    std::sort(decodes.begin(), decodes.end());
+    EXPECT_EQ(decodes, (std::vector<std::string>{"decode a", "decode b", "decode c"}))
+        << "all before any make";
+    EXPECT_EQ(std::vector<std::string>(blobEvents.begin() + 3, blobEvents.end()),
+              (std::vector<std::string>{"make a", "make b", "make c"}))
+        << "made in the order the scene reads them";
+
+    SceneManager::LoadScene("Broken");
+    try {
+        rt.Tick(0.01f);
+        FAIL() << "loading should fail";
+    } catch (const ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("not a blob"), std::string::npos) << e.what();
+        EXPECT_NE(e.File().find("broken.blob"), std::string::npos) << e.File();
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -306,6 +306,35 @@ TEST(Texture2D, PngRoundTripKeepsTheImageUpright) {
     EXPECT_EQ(loaded->GetPixel32(2, 0), (Color32{0, 0, 255, 128}));
 }
 
+// Content art keeps its pixels on the GPU only: once uploaded the copy goes, and a pixel read
+// decodes the file again; a pixel written keeps the copy from then on.
+TEST(Texture2D, AContentPngDropsItsPixelsOnceUploadedAndReadsThemAgainFromItsFile) {
+    TempContent content;
+    Texture2D t(3, 2);
+    t.SetPixel32(0, 1, {255, 0, 0, 255});
+    t.SetPixel32(2, 0, {0, 0, 255, 128});
+    std::filesystem::create_directories(content.dir / "art");
+    ASSERT_TRUE(t.SavePng((content.dir / "art/t.png").string()));
+    Runtime rt;
+    auto loaded = Content::Load<Texture2D>("art/t.png");
+    ASSERT_TRUE(loaded);
+    const std::vector<Color32> pixels = loaded->GetPixels32();
+    loaded->Uploaded();  // as the device does
+    EXPECT_FALSE(loaded->hasCpuCopy());
+    EXPECT_EQ(loaded->GetPixels32(), pixels) << "read again from the file";
+    EXPECT_EQ(loaded->GetPixel32(2, 0), (Color32{0, 0, 255, 128}));
+    loaded->Uploaded();
+    loaded->SetPixel32(1, 1, {1, 2, 3, 4});
+    loaded->Uploaded();
+    EXPECT_TRUE(loaded->hasCpuCopy()) << "a written texture is its own";
+    EXPECT_EQ(loaded->GetPixel32(1, 1), (Color32{1, 2, 3, 4}));
+    EXPECT_EQ(loaded->GetPixel32(0, 1), (Color32{255, 0, 0, 255}));
+
+    EXPECT_THROW(Texture2D::FromPixels32(2, 2, std::vector<Color32>(3)), ArgumentError);
+    EXPECT_EQ(Texture2D::FromPixels32(2, 1, {{1, 2, 3, 4}, {5, 6, 7, 8}})->GetPixel32(1, 0),
+              (Color32{5, 6, 7, 8}));
+}
+
 TEST(Texture2D, ABrokenPngIsAContentErrorNamingTheFile) {
     TempContent content;
     content.Write("art/broken.png", "not a png");
