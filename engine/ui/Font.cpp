@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/ParallelFor.h"
@@ -117,11 +119,29 @@ int OversamplingFor(int pixelSize) {
 }
 
 // The smallest power-of-two square from 128 that holds every glyph (4096 at most).
+// The glyphs' rects are measured once (their size does not depend on the atlas's) and packed
+// into each trial square in turn: the packing PackGlyphs makes for that side.
 int SideFor(const FontAtlas::Data& data, int pixelSize) {
-    Packing packing(pixelSize);
-    int side = 128;
-    while (side < 4096 && !PackGlyphs(data, OversamplingFor(pixelSize), side, packing, nullptr)) side *= 2;
-    return side;
+    const unsigned over = unsigned(OversamplingFor(pixelSize));
+    Packing p(pixelSize);
+    std::size_t count = 0;
+    for (auto& r : p.ranges) count += std::size_t(r.num_chars);
+    std::vector<stbrp_rect> measured(count), trial;
+    int n = -1;
+    for (int side = 128;; side *= 2) {
+        stbtt_pack_context ctx;
+        if (!stbtt_PackBegin(&ctx, nullptr, side, side, 0, 1, nullptr)) return side;
+        stbtt_PackSetOversampling(&ctx, over, over);
+        if (n < 0)
+            n = stbtt_PackFontRangesGatherRects(&ctx, &data.info, p.ranges.data(), int(p.ranges.size()),
+                                                measured.data());
+        trial.assign(measured.begin(), measured.begin() + n);
+        stbtt_PackFontRangesPackRects(&ctx, trial.data(), n);
+        stbtt_PackEnd(&ctx);
+        const bool fits =
+            std::all_of(trial.begin(), trial.end(), [](const stbrp_rect& r) { return r.was_packed != 0; });
+        if (fits || side >= 4096) return side;
+    }
 }
 
 // Rasterises into `coverage` (side * side zero bytes) the atlas's bytes bottom row first, as the
@@ -142,15 +162,56 @@ int FontAtlas::AtlasPixelSize(float fontSize, float pixelScale) {
 }
 
 int FontAtlas::BuiltCount() {
+    FinishBatches();
     return gBuilt;
 }
 
 void FontAtlas::ListTextures(std::vector<const Texture2D*>& out) {
+    FinishBatches();
     for (auto& [key, atlas] : Cache()) out.push_back(atlas->texture().get());
 }
 
 bool FontAtlas::IsBuilt(FontFace face, int pixelSize) {
+    FinishBatches();
     return Cache().count({face, std::clamp(pixelSize, 4, 256)}) > 0;
+}
+
+struct FontAtlas::Batch {
+    std::vector<std::pair<FontFace, int>> keys;
+    std::vector<std::shared_ptr<Data>> faces;
+    std::vector<int> sides;
+    std::vector<std::vector<std::uint8_t>> pixels;
+    std::vector<std::unique_ptr<FontAtlas>> built;
+    std::thread thread;
+
+    void Run() {
+        ParallelFor(keys.size(), [this](std::size_t i) {
+            if (faces[i]) built[i] = Build(faces[i], keys[i].second, sides[i], std::move(pixels[i]));
+        });
+    }
+    ~Batch() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+std::vector<std::unique_ptr<FontAtlas::Batch>>& FontAtlas::Batches() {
+    static std::vector<std::unique_ptr<Batch>> batches;
+    return batches;
+}
+
+void FontAtlas::FinishBatches() {
+    auto& batches = Batches();
+    if (batches.empty()) return;
+    auto& cache = Cache();
+    for (auto& batch : batches) {
+        if (batch->thread.joinable()) batch->thread.join();
+        for (std::size_t i = 0; i < batch->keys.size(); ++i)
+            if (batch->built[i]) {
+                cache[batch->keys[i]] = WithTexture(std::move(batch->built[i]));
+                ++gBuilt;
+            }
+    }
+    batches.clear();
 }
 
 std::map<std::pair<FontFace, int>, std::unique_ptr<FontAtlas>>& FontAtlas::Cache() {
@@ -159,6 +220,7 @@ std::map<std::pair<FontFace, int>, std::unique_ptr<FontAtlas>>& FontAtlas::Cache
 }
 
 const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {
+    FinishBatches();
     auto& cache = Cache();
     pixelSize = std::clamp(pixelSize, 4, 256);
     auto key = std::make_pair(face, pixelSize);
@@ -179,28 +241,34 @@ void FontAtlas::Prebuild(std::vector<std::pair<FontFace, int>> wanted) {
     for (auto& w : wanted) w.second = std::clamp(w.second, 4, 256);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    std::erase_if(wanted, [&](const auto& w) { return cache.count(w) > 0; });
+    std::erase_if(wanted, [&](const auto& w) {
+        if (cache.count(w)) return true;
+        for (auto& batch : Batches())
+            if (std::find(batch->keys.begin(), batch->keys.end(), w) != batch->keys.end()) return true;
+        return false;
+    });
     if (wanted.empty()) return;
+    auto batch = std::make_unique<Batch>();
+    Batch& b = *batch;
+    b.keys = std::move(wanted);
+    const std::size_t n = b.keys.size();
     // The faces are read here, on the calling thread; the workers only measure and rasterise.
-    std::vector<std::shared_ptr<Data>> faces;
-    for (auto& w : wanted) faces.push_back(LoadFace(w.first));
-    std::vector<int> sides(wanted.size(), 0);
-    ParallelFor(wanted.size(), [&](std::size_t i) {
-        if (faces[i]) sides[i] = SideFor(*faces[i], wanted[i].second);
+    for (auto& key : b.keys) b.faces.push_back(LoadFace(key.first));
+    b.sides.assign(n, 0);
+    ParallelFor(n, [&](std::size_t i) {
+        if (b.faces[i]) b.sides[i] = SideFor(*b.faces[i], b.keys[i].second);
     });
     // The pixels are allocated on this thread, in its heap, where the driver's copies go too and
     // take up the room each one leaves when the device drops it (a worker's heap keeps its own).
-    std::vector<std::vector<std::uint8_t>> pixels(wanted.size());
-    for (std::size_t i = 0; i < wanted.size(); ++i) pixels[i].assign(std::size_t(sides[i]) * sides[i], 0);
-    std::vector<std::unique_ptr<FontAtlas>> built(wanted.size());
-    ParallelFor(wanted.size(), [&](std::size_t i) {
-        if (faces[i]) built[i] = Build(faces[i], wanted[i].second, sides[i], std::move(pixels[i]));
-    });
-    for (std::size_t i = 0; i < wanted.size(); ++i)
-        if (built[i]) {
-            cache[wanted[i]] = WithTexture(std::move(built[i]));
-            ++gBuilt;
-        }
+    b.pixels.resize(n);
+    for (std::size_t i = 0; i < n; ++i) b.pixels[i].assign(std::size_t(b.sides[i]) * b.sides[i], 0);
+    b.built.resize(n);
+    try {
+        b.thread = std::thread([&b] { b.Run(); });
+    } catch (const std::system_error&) {
+        b.Run();  // no thread to be had: built now
+    }
+    Batches().push_back(std::move(batch));
 }
 
 std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, int pixelSize, int side,

@@ -35,8 +35,10 @@ class FontAtlas {
     // The atlas for a face at an em size in pixels (clamped to 4..256). Null when the font file
     // cannot be read; that is logged once.
     static const FontAtlas* Get(FontFace face, int pixelSize);
-    // Builds the atlases of the list that are not built yet, side by side on worker threads (each
-    // is the same as Get would build). For a scene load, which knows every atlas it needs.
+    // Starts building the atlases of the list that are not built yet, side by side on worker
+    // threads (each the same as Get would build), and returns: the loading thread goes on with
+    // the rest of the load meanwhile. Every other call here (Get, IsBuilt, ListTextures...) first
+    // waits for what was started. For a scene load, which knows every atlas it needs.
     static void Prebuild(std::vector<std::pair<FontFace, int>> wanted);
     // The atlas size that text of `fontSize` layout units at `pixelScale` screen pixels per unit
     // is drawn from (4..256).
@@ -71,6 +73,10 @@ class FontAtlas {
     // Puts a built atlas's pixels into its texture (on the thread that owns the objects).
     static std::unique_ptr<FontAtlas> WithTexture(std::unique_ptr<FontAtlas> atlas);
     static std::map<std::pair<FontFace, int>, std::unique_ptr<FontAtlas>>& Cache();
+    // Atlases being built by Prebuild; Finish waits for them and puts them in the cache.
+    struct Batch;
+    static std::vector<std::unique_ptr<Batch>>& Batches();
+    static void FinishBatches();
     int pixelSize_ = 0;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0, scale_ = 1;
     std::shared_ptr<Texture2D> texture_;
