@@ -1,6 +1,8 @@
 #include "engine/analytics/Sender.h"
 
+#define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -23,6 +25,73 @@ constexpr int kPollMs = 50;
 // What of an answer body is kept (the reason of a 400, the init answer).
 constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
 constexpr std::size_t kMaxReasonChars = 300;
+
+// libcurl, opened by the sender's thread rather than linked. A linked library joins the symbol
+// scope that every later library load searches (the GL driver's own are large: loading them takes
+// a fifth longer with libcurl and the two dozen libraries it brings), and a player who turned
+// analytics off never needs it at all.
+struct CurlApi {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+    std::string problem;  // why it could not be opened; empty when it was
+
+    CurlApi() {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            problem = std::string("cannot open libcurl (") + (why ? why : "unknown reason") + ")";
+            return;
+        }
+        bool all = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            all = all && fn;
+        };
+        get(global_init, "curl_global_init");
+        get(easy_init, "curl_easy_init");
+        get(easy_setopt, "curl_easy_setopt");
+        get(easy_getinfo, "curl_easy_getinfo");
+        get(easy_strerror, "curl_easy_strerror");
+        get(easy_cleanup, "curl_easy_cleanup");
+        get(slist_append, "curl_slist_append");
+        get(slist_free_all, "curl_slist_free_all");
+        get(multi_init, "curl_multi_init");
+        get(multi_cleanup, "curl_multi_cleanup");
+        get(multi_add_handle, "curl_multi_add_handle");
+        get(multi_remove_handle, "curl_multi_remove_handle");
+        get(multi_perform, "curl_multi_perform");
+        get(multi_info_read, "curl_multi_info_read");
+        get(multi_poll, "curl_multi_poll");
+        get(multi_wakeup, "curl_multi_wakeup");
+        if (!all) {
+            problem = "libcurl is too old (it lacks curl_multi_poll or curl_multi_wakeup)";
+            return;
+        }
+        // Once per process, here where nothing else runs libcurl yet; the library stays open.
+        global_init(CURL_GLOBAL_DEFAULT);
+    }
+};
+
+// Opened once, by the first sender thread that needs it; the game thread only reads it after
+// a sender has made its multi handle with it.
+const CurlApi& Curl() {
+    static const CurlApi api;
+    return api;
+}
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -76,35 +145,35 @@ struct Sender::Impl {
         const std::string body = Gzip(json);
         const std::string auth = "Authorization: " + SignBase64(s.config_.secretKey, body);
         const std::string url = s.config_.baseUrl + "/v2/" + s.config_.gameKey + "/" + path;
-        CURL* easy = curl_easy_init();
+        CURL* easy = Curl().easy_init();
         if (!easy) return {0, {}, "libcurl could not make a transfer"};
         curl_slist* headers = nullptr;
-        headers = curl_slist_append(headers, "Content-Type: application/json");
-        headers = curl_slist_append(headers, "Content-Encoding: gzip");
-        headers = curl_slist_append(headers, auth.c_str());
-        headers = curl_slist_append(headers, "Expect:");
+        headers = Curl().slist_append(headers, "Content-Type: application/json");
+        headers = Curl().slist_append(headers, "Content-Encoding: gzip");
+        headers = Curl().slist_append(headers, auth.c_str());
+        headers = Curl().slist_append(headers, "Expect:");
         const long timeoutMs = static_cast<long>(s.config_.requestTimeoutSeconds * 1000);
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer.body);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, 5000L));
-        auto* multi = static_cast<CURLM*>(s.multi_);
-        curl_multi_add_handle(multi, easy);
+        Curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
+        Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        Curl().easy_setopt(easy, CURLOPT_POST, 1L);
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
+        Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &answer.body);
+        Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+        Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, 5000L));
+        auto* multi = static_cast<CURLM*>(s.multi_.load());
+        Curl().multi_add_handle(multi, easy);
         CURLcode result = CURLE_OK;
         bool done = false, aborted = false;
         while (!done) {
             int running = 0;
-            curl_multi_perform(multi, &running);
+            Curl().multi_perform(multi, &running);
             int queued = 0;
-            while (CURLMsg* m = curl_multi_info_read(multi, &queued))
+            while (CURLMsg* m = Curl().multi_info_read(multi, &queued))
                 if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
                     result = m->data.result;
                     done = true;
@@ -118,15 +187,15 @@ struct Sender::Impl {
             const double left =
                 std::min(deadline, s.stopping_.load() ? s.flushDeadline_.load() : kNever) - now;
             const int wait = static_cast<int>(std::clamp(left * 1000, 1.0, static_cast<double>(kPollMs)));
-            curl_multi_poll(multi, nullptr, 0, wait, nullptr);
+            Curl().multi_poll(multi, nullptr, 0, wait, nullptr);
         }
         if (done && result == CURLE_OK)
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
+            Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
         else
-            answer.error = aborted ? "the exit deadline passed" : curl_easy_strerror(result);
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+            answer.error = aborted ? "the exit deadline passed" : Curl().easy_strerror(result);
+        Curl().multi_remove_handle(multi, easy);
+        Curl().easy_cleanup(easy);
+        Curl().slist_free_all(headers);
         if (answer.status == 0) answer.body.clear();
         return answer;
     }
@@ -280,7 +349,7 @@ struct Sender::Impl {
             }
             const double until = std::min(nextAttempt, lastHeartbeat + s.config_.heartbeatSeconds) - now;
             const int wait = static_cast<int>(std::clamp(until * 1000, 1.0, 1000.0 * 60));
-            curl_multi_poll(static_cast<CURLM*>(s.multi_), nullptr, 0, wait, nullptr);
+            Curl().multi_poll(static_cast<CURLM*>(s.multi_.load()), nullptr, 0, wait, nullptr);
         }
         // One attempt at the exit: keep going while batches are taken, stop at the first failure.
         const double deadline = s.flushDeadline_.load();
@@ -291,30 +360,37 @@ struct Sender::Impl {
 };
 
 Sender::Sender(SenderConfig config) : config_(std::move(config)) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
     thread_ = std::thread([this] { Run(); });
 }
 
 Sender::~Sender() {
     Stop(0);
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (void* multi = multi_.load()) Curl().multi_cleanup(static_cast<CURLM*>(multi));
 }
 
+// Before the thread has made its multi handle there is nothing to wake: it looks at both flags
+// after making it, before it first waits.
 void Sender::Notify() {
     notified_ = true;
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (void* multi = multi_.load()) Curl().multi_wakeup(static_cast<CURLM*>(multi));
 }
 
 void Sender::Stop(double flushSeconds) {
     if (!thread_.joinable()) return;
     flushDeadline_ = Now() + std::max(0.0, flushSeconds);
     stopping_ = true;
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (void* multi = multi_.load()) Curl().multi_wakeup(static_cast<CURLM*>(multi));
     thread_.join();
 }
 
 void Sender::Run() {
+    const CurlApi& curl = Curl();
+    if (!curl.problem.empty()) {
+        if (config_.log)
+            config_.log("Analytics: " + curl.problem + "; nothing is sent, the events stay queued");
+        return;
+    }
+    multi_ = curl.multi_init();
     try {
         Impl impl(*this);
         impl.Loop();

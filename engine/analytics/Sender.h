@@ -67,7 +67,7 @@ class Sender {
     void Run();
 
     SenderConfig config_;
-    void* multi_ = nullptr;  // CURLM*, made before the thread so that Notify can always wake it
+    std::atomic<void*> multi_{nullptr};  // CURLM*, made by the thread once it has opened libcurl
     std::atomic<bool> notified_{false}, stopping_{false};
     std::atomic<double> flushDeadline_{0};
     std::atomic<std::int64_t> offset_{0};

@@ -1208,11 +1208,17 @@ void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderSt
     glDepthMask(GL_TRUE);
     SetFrontFace(GL_CCW);
 
-    // The textures the user interface draws, each once through the overlay program.
+    // The textures the user interface draws, each once through the overlay program (none when
+    // nothing is listed: a first draw costs the driver a compile, and memory).
     std::vector<const Texture2D*> listed;
     for (const WarmUpSource& source : WarmUpSources()) source(runtime, listed);
     std::sort(listed.begin(), listed.end());
     listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    if (listed.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+        BindVao(0);
+        return;
+    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -1230,7 +1236,6 @@ void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderSt
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof quad), quad, GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof indices), indices, GL_STREAM_DRAW);
-    listed.insert(listed.begin(), nullptr);  // the white texture of untextured quads
     for (const Texture2D* tex : listed) {
         BindTexture(Texture(tex));
         glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);

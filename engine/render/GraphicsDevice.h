@@ -68,7 +68,8 @@ class GraphicsDevice {
     // counters: the draws it made and the texel bytes it uploaded.
     RenderStats Prepare(Runtime& runtime, int width, int height, FrameTarget target = FrameTarget::Offscreen);
     // Textures drawn by something other than mesh renderers (the user interface), which Prepare
-    // uploads. Registered once per process (the ui module does).
+    // uploads; null stands for the white texture of untextured quads. Registered once per process
+    // (the ui module does).
     using WarmUpSource = std::function<void(Runtime& runtime, std::vector<const Texture2D*>& out)>;
     static void AddWarmUpSource(WarmUpSource source);
 

@@ -22,9 +22,11 @@ namespace {
 
 // What the loaded scenes' user interface draws from, hidden screens included, for the renderer
 // to upload before a frame needs it: images' sprites, raw images, the sprite sheets of labels
-// with inline sprites and every glyph atlas (labels bake theirs when their scene loads).
+// with inline sprites and every glyph atlas (labels bake theirs when their scene loads); and the
+// white texture (null) when there is anything to draw at all.
 void ListUiTextures(Runtime& runtime, std::vector<const Texture2D*>& out) {
     runtime.ForEachComponent(true, [&](Component* c) {
+        if (dynamic_cast<UI::Graphic*>(c)) out.push_back(nullptr);
         if (auto* image = dynamic_cast<UI::Image*>(c)) {
             if (image->sprite && image->sprite->texture)
                 out.push_back(image->sprite->texture.get());

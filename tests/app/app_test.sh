@@ -49,6 +49,13 @@ case "${1:-}" in
     [ ! -e "$WORK/d/Analytics/queue.db" ] || fail "--no-analytics left the queue"
     [ "$(grep -c '^Analytics: turned off by --no-analytics; nothing is recorded or sent; the event queue was deleted$' "$WORK/out")" = 1 ] ||
       { cat "$WORK/out"; fail "no single opt-out line"; }
+    # libcurl (and the two dozen libraries it brings) is opened by the sender, not linked: a run
+    # that sends nothing never loads it, and it slows no other library's loading.
+    libs=$(ldd "$OH_BIN")
+    [[ $libs != *libcurl* ]] || fail "the game links libcurl"
+    LD_DEBUG=files "$OH_BIN" --strict --headless --release --data-dir "$WORK/d" --frames 3 --no-analytics >/dev/null 2>"$WORK/ld"
+    loaded=$(cat "$WORK/ld")
+    [[ $loaded != *libcurl* ]] || fail "an opted-out run loaded libcurl"
     # A release run without keys says so once and writes nothing.
     run 0 env -u OH_ANALYTICS_GAME_KEY -u OH_ANALYTICS_SECRET_KEY "$OH_BIN" --strict --headless --release --data-dir "$WORK/r" --frames 3
     [ "$(grep -c '^Analytics: no game key' "$WORK/out")" = 1 ] || { cat "$WORK/out"; fail "no single no-keys line"; }
