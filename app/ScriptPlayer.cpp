@@ -1,8 +1,6 @@
 // Playing a script: each frame, the commands due are turned into queued input, in order.
 #include "app/ScriptPlayer.h"
 
-#include <stb/stb_image_write.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/InputEvents.h"
+#include "engine/render/FrameFile.h"
 
 namespace {
 
@@ -177,8 +176,7 @@ void ScriptedPlay::AfterFrame(Engine::Runtime&, Engine::Backend& backend) {
         std::error_code ignored;
         std::filesystem::path parent = std::filesystem::path(file).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-        if (!stbi_write_png(file.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4))
-            Fail(*c, "screenshot " + file + ": the file could not be written");
+        if (!Engine::SavePng(image, file)) Fail(*c, "screenshot " + file + ": the file could not be written");
     }
 }
 

@@ -4,7 +4,6 @@
 // Exit codes: 0 the run ended as asked (or the window was closed), 1 a game, content or platform
 // error escaped a frame, 2 a bad command line, 3 a bad script.
 #include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 
 #include <array>
 #include <chrono>
@@ -29,6 +28,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/io/Files.h"
 #include "engine/reflect/Content.h"
+#include "engine/render/FrameFile.h"
 #include "game/progression/SaveGameSystem.h"
 
 namespace {
@@ -53,8 +53,7 @@ void WriteScreenshot(Engine::Backend& backend, const std::string& path) {
     Engine::Image image;
     if (!backend.CaptureFrame(image) || image.width <= 0 || image.height <= 0)
         throw ExitError{1, "--screenshot: no frame could be read back"};
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4))
-        throw ExitError{1, "--screenshot: could not write " + path};
+    if (!Engine::SavePng(image, path)) throw ExitError{1, "--screenshot: could not write " + path};
 }
 
 // Runs engine work. An error a hook let out (only under --strict) ends the run naming the object

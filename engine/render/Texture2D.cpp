@@ -210,14 +210,6 @@ bool Texture2D::SavePng(const std::string& filePath) const {
     return stbi_write_png(filePath.c_str(), width_, height_, 4, rows.data(), width_ * 4) != 0;
 }
 
-bool SavePng(const Image& image, const std::string& filePath) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4)
-        return false;
-    return stbi_write_png(filePath.c_str(), image.width, image.height, 4, image.rgba.data(),
-                          image.width * 4) != 0;
-}
-
 namespace {
 
 struct DecodedImage {

@@ -17,6 +17,7 @@
 #include "engine/reflect/Content.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList2D.h"
+#include "engine/render/FrameFile.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
@@ -333,6 +334,36 @@ TEST(Texture2D, AContentPngDropsItsPixelsOnceUploadedAndReadsThemAgainFromItsFil
     EXPECT_THROW(Texture2D::FromPixels32(2, 2, std::vector<Color32>(3)), ArgumentError);
     EXPECT_EQ(Texture2D::FromPixels32(2, 1, {{1, 2, 3, 4}, {5, 6, 7, 8}})->GetPixel32(1, 0),
               (Color32{5, 6, 7, 8}));
+}
+
+// A frame written as a PNG reads back pixel for pixel, also one whose compressed rows fill many
+// chunks of the file; an image whose size does not match its bytes is refused.
+TEST(SavePng, AFrameReadsBackPixelForPixel) {
+    TempContent content;
+    for (auto [w, h] : {std::pair{3, 2}, std::pair{300, 200}}) {
+        Image frame;
+        frame.width = w;
+        frame.height = h;
+        frame.rgba.resize(std::size_t(w) * h * 4);
+        std::uint32_t noise = 12345;  // hard to compress: many chunks
+        for (auto& b : frame.rgba) b = std::uint8_t((noise = noise * 1664525u + 1013904223u) >> 24);
+        const std::string file = (content.dir / "frame.png").string();
+        ASSERT_TRUE(SavePng(frame, file));
+        auto back = Texture2D::LoadFromFile(file);
+        ASSERT_EQ(back->width(), w);
+        ASSERT_EQ(back->height(), h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = frame.rgba.data() + (std::size_t(y) * w + x) * 4;
+                ASSERT_EQ(back->GetPixel32(x, h - 1 - y), (Color32{p[0], p[1], p[2], p[3]})) << x << "," << y;
+            }
+    }
+    Image bad;
+    bad.width = 4;
+    bad.height = 4;
+    bad.rgba.resize(10);
+    EXPECT_FALSE(SavePng(bad, (content.dir / "bad.png").string()));
+    EXPECT_FALSE(SavePng(Image{}, (content.dir / "empty.png").string()));
 }
 
 TEST(Texture2D, ABrokenPngIsAContentErrorNamingTheFile) {
