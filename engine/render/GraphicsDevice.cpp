@@ -1171,8 +1171,8 @@ void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderSt
 
     // Every material state of the loaded renderers, each with a mesh it is drawn with.
     states.clear();
-    stateOfMaterial.clear();
-    statesByHash.clear();
+    stateOfMaterial.Clear();
+    statesByHash.Clear();
     std::vector<GpuMesh*> meshOfState;
     GpuMesh* anyMesh = MeshFor(Mesh::Primitive(PrimitiveType::Quad).get());
     runtime.ForEachComponent(true, [&](Component* c) {
