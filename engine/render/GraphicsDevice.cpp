@@ -531,8 +531,8 @@ struct GraphicsDevice::Impl {
             // texels a white RGBA image with that alpha gives, at a quarter of the bytes.
             const bool alpha = tex->format() == TextureFormat::Alpha8;
             const GLenum layout = alpha ? GL_RED : GL_RGBA;
-            // The sampling is set before the pixels go up: a texture whose filter still asks for
-            // mipmaps (GL's default) gets storage for a whole chain it will never use.
+            // The sampling is set before the pixels go up, so that the driver sizes the storage
+            // for the one level drawn (GL's default filter may have it plan a mipmap chain).
             GLint filter = tex->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
