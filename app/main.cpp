@@ -50,6 +50,8 @@ struct ExitError {
 void WriteScreenshot(Engine::Backend& backend, const std::string& path) {
     if (!backend.Renders())
         throw ExitError{1, "--screenshot: this backend does not render, so there is no frame"};
+    // Written straight from the frame, a strip of rows at a time.
+    if (backend.SaveFrame(path)) return;
     Engine::Image image;
     if (!backend.CaptureFrame(image) || image.width <= 0 || image.height <= 0)
         throw ExitError{1, "--screenshot: no frame could be read back"};

@@ -67,6 +67,13 @@ class Backend {
     // Reads back the last rendered frame; false when this backend does not render or the options
     // did not ask for captured frames.
     virtual bool CaptureFrame(Image& out) = 0;
+    // Writes the frame CaptureFrame would read as a PNG file, without a copy of the whole frame
+    // where the backend can; false when there is no frame (as CaptureFrame) or the file cannot be
+    // written. This backend has none to write.
+    virtual bool SaveFrame(const std::string& pngPath) {
+        (void)pngPath;
+        return false;
+    }
     virtual bool Renders() const = 0;
     // The counters of the frame last presented; all zero when nothing renders.
     virtual RenderStats LastRenderStats() const { return {}; }

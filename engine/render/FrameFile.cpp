@@ -38,13 +38,22 @@ bool SavePng(const Image& image, const std::string& filePath) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4)
         return false;
+    const std::size_t rowBytes = std::size_t(image.width) * 4;
+    return SavePng(
+        image.width, image.height, [&](int y) { return image.rgba.data() + std::size_t(y) * rowBytes; },
+        filePath);
+}
+
+bool SavePng(int width, int height, const std::function<const std::uint8_t*(int y)>& rowAt,
+             const std::string& filePath) {
+    if (width <= 0 || height <= 0) return false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(filePath.c_str(), "wb"), &std::fclose);
     if (!file) return false;
     std::FILE* f = file.get();
     static const std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     std::uint8_t header[13] = {};
-    Put32(header, std::uint32_t(image.width));
-    Put32(header + 4, std::uint32_t(image.height));
+    Put32(header, std::uint32_t(width));
+    Put32(header + 4, std::uint32_t(height));
     header[8] = 8;  // bits per channel
     header[9] = 6;  // RGBA
     if (std::fwrite(kSignature, 1, 8, f) != 8 || !WriteChunk(f, "IHDR", header, sizeof header)) return false;
@@ -52,7 +61,7 @@ bool SavePng(const Image& image, const std::string& filePath) {
     z_stream z{};
     if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
     std::vector<std::uint8_t> out(kChunkBytes);
-    const std::size_t rowBytes = std::size_t(image.width) * 4;
+    const std::size_t rowBytes = std::size_t(width) * 4;
     bool ok = true;
     // Feeds `size` bytes (or, finishing, none) and writes every full chunk of output.
     auto feed = [&](const std::uint8_t* data, std::size_t size, int flush) {
@@ -70,9 +79,10 @@ bool SavePng(const Image& image, const std::string& filePath) {
         return true;
     };
     const std::uint8_t noFilter = 0;
-    for (int y = 0; ok && y < image.height; ++y)
-        ok = feed(&noFilter, 1, Z_NO_FLUSH) &&
-             feed(image.rgba.data() + std::size_t(y) * rowBytes, rowBytes, Z_NO_FLUSH);
+    for (int y = 0; ok && y < height; ++y) {
+        const std::uint8_t* row = rowAt(y);
+        ok = row && feed(&noFilter, 1, Z_NO_FLUSH) && feed(row, rowBytes, Z_NO_FLUSH);
+    }
     ok = ok && feed(nullptr, 0, Z_FINISH);
     deflateEnd(&z);
     ok = ok && WriteChunk(f, "IEND", nullptr, 0);

@@ -22,6 +22,7 @@
 #include "engine/core/StableSort.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FrameFile.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -1487,6 +1488,31 @@ void GraphicsDevice::BlitToWindow(int width, int height) {
 
 void GraphicsDevice::Finish() {
     glFinish();
+}
+
+bool GraphicsDevice::SaveFrame(const std::string& pngPath) {
+    Impl& d = *impl_;
+    if (!d.haveFrame) return false;
+    constexpr int kStripRows = 32;
+    const int w = d.fbWidth, h = d.fbHeight;
+    const std::size_t rowBytes = std::size_t(w) * 4;
+    std::vector<std::uint8_t> strip(rowBytes * kStripRows);
+    int first = 0, count = 0;  // the image rows (from the top) the strip holds
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    return SavePng(
+        w, h,
+        [&](int y) -> const std::uint8_t* {
+            if (y >= first + count) {
+                first = y;
+                count = std::min(kStripRows, h - y);
+                // GL counts rows from the bottom: image rows first..first+count-1 are GL rows
+                // h-first-count..h-first-1, read bottom-up.
+                glReadPixels(0, h - first - count, w, count, GL_RGBA, GL_UNSIGNED_BYTE, strip.data());
+            }
+            return strip.data() + std::size_t(count - 1 - (y - first)) * rowBytes;
+        },
+        pngPath);
 }
 
 bool GraphicsDevice::ReadFrame(Image& out) {

@@ -55,6 +55,9 @@ class GraphicsDevice {
     // The last frame drawn into the device's framebuffer, rows top to bottom. False before the
     // first frame and after a frame drawn straight into the window.
     bool ReadFrame(Image& out);
+    // Writes that frame as a PNG, reading it back a strip of rows at a time (no copy of the whole
+    // frame). False when there is none or the file cannot be written.
+    bool SaveFrame(const std::string& pngPath);
     // Waits until the GPU has finished the frame (for honest frame timings without a swap).
     void Finish();
 

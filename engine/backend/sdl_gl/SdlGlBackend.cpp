@@ -322,6 +322,11 @@ RenderStats SdlGlBackend::LastRenderStats() const {
     return device_->lastStats();
 }
 
+bool SdlGlBackend::SaveFrame(const std::string& pngPath) {
+    SDL_GL_MakeCurrent(window_, context_);
+    return device_->SaveFrame(pngPath);
+}
+
 bool SdlGlBackend::CaptureFrame(Image& out) {
     SDL_GL_MakeCurrent(window_, context_);
     return device_->ReadFrame(out);

@@ -29,6 +29,7 @@ class SdlGlBackend final : public Backend {
     void WaitForEvent() override;
     void Present() override;
     bool CaptureFrame(Image& out) override;
+    bool SaveFrame(const std::string& pngPath) override;
     bool Renders() const override { return true; }
     RenderStats LastRenderStats() const override;
     RenderStats PrepareScenes(Runtime& runtime) override;

@@ -1,6 +1,7 @@
 // Frames drawn offscreen and read back: what each built-in shader shows, depth, and textures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/GameObject.h"
@@ -391,4 +392,28 @@ TEST(KeepOnGpuOnly, ANewDeviceGetsThePixelsBackAndWrittenPixelsStay) {
     EXPECT_TRUE(tex->hasCpuCopy()) << "written pixels are the texture's own: kept";
     EXPECT_EQ(tex->GetPixel32(1, 1), (Color32{0, 0, 255, 255}));
     EXPECT_EQ(restored, 2) << "the write needed the pixels around it once more";
+}
+
+// A frame saved as a PNG straight from the device, a strip of rows at a time, holds what reading
+// the frame back gives, strips of every size included.
+TEST(SaveFrame, WritesWhatCaptureFrameReads) {
+    Testing::OffscreenRenderer renderer(50, 71);  // not a whole number of strips
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s, "#203040");
+    AddQuad(s, Unlit("#E0A010"), {0.3f, 0.4f, 0}, {0.7f, 0.5f, 1});
+    AddQuad(s, Unlit("#10E0A0"), {-0.5f, -0.6f, 0}, {0.4f, 0.9f, 1});
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    const std::string file = ::testing::TempDir() + "/oh_save_frame.png";
+    ASSERT_TRUE(renderer.backend().SaveFrame(file));
+    auto saved = Texture2D::LoadFromFile(file);
+    ASSERT_EQ(saved->width(), frame.width);
+    ASSERT_EQ(saved->height(), frame.height);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            ASSERT_EQ(saved->GetPixel32(x, frame.height - 1 - y), Testing::PixelAt(frame, x, y))
+                << x << "," << y;
+    std::remove(file.c_str());
+    EXPECT_FALSE(renderer.backend().SaveFrame("/nonexistent-folder/frame.png"));
 }
