@@ -1210,7 +1210,9 @@ void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderSt
     SetFrontFace(GL_CCW);
 
     // The textures the user interface draws, each once through the overlay program (none when
-    // nothing is listed: a first draw costs the driver a compile, and memory).
+    // nothing is listed: a first draw costs the driver a compile, and memory). Those the overlay
+    // draws from the sprite atlas go there, and the atlas is drawn once for them all; each other one
+    // (and a sprite that finds no room, as the frame would draw it) is drawn from its own texture.
     std::vector<const Texture2D*> listed;
     for (const WarmUpSource& source : WarmUpSources()) source(runtime, listed);
     std::sort(listed.begin(), listed.end());
@@ -1237,8 +1239,18 @@ void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderSt
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof quad), quad, GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof indices), indices, GL_STREAM_DRAW);
+    bool inAtlas = false;
     for (const Texture2D* tex : listed) {
+        if (SpriteAtlas::Takes(tex) && PlaceInAtlas(tex)) {
+            inAtlas = true;
+            continue;
+        }
         BindTexture(Texture(tex));
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+    }
+    if (inAtlas) {
+        BindTexture(atlas.id);
         glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
     }

@@ -145,6 +145,52 @@ TEST(UiFrame, SmallSpritesShareADrawAndLookAsFromTheirOwnTextures) {
     EXPECT_EQ(ScreenPixel(frame, 349, 399), white);
 }
 
+// The user interface of a scene readied between frames (Backend::PrepareScenes) is on the GPU
+// before its first frame wherever that frame draws it from: small sprites and plain colour in the
+// sprite atlas, a large texture in its own; the frame then only draws, and looks as without the
+// warm-up.
+TEST(UiFrame, PreparedScenesDrawTheirFirstFrameWithoutUploads) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    GameObject::Create("Camera", &s)->AddComponent<Camera>()->backgroundColor = Color::FromHex("#000000");
+    auto* canvas = Widget(s, nullptr, "Canvas", {0, 0}, {0, 0});
+    canvas->AddComponent<Canvas>();
+    auto sprite = [](int side, Color32 c) {
+        auto t = std::make_shared<Texture2D>(side, side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) t->SetPixel32(x, y, c);
+        t->Apply();
+        return t;
+    };
+    const struct {
+        Vector2 at;
+        int side;
+        Color32 color;
+    } sprites[] = {{{20, 20}, 4, {255, 0, 0, 255}},
+                   {{140, 20}, 16, {0, 255, 0, 255}},
+                   {{260, 20}, 300, {0, 0, 255, 255}}};
+    std::vector<std::shared_ptr<Texture2D>> keep;
+    for (const auto& sp : sprites) {
+        keep.push_back(sprite(sp.side, sp.color));
+        Widget(s, canvas, "Sprite", sp.at, {100, 100})->AddComponent<UI::RawImage>()->texture = keep.back();
+    }
+    Widget(s, canvas, "Panel", {20, 140}, {100, 20})->AddComponent<UI::Image>()->color =
+        Color::FromHex("#FFFF00");
+    rt.Activate(*canvas);
+    rt.Tick(1 / 60.0f);
+
+    Image plain = Testing::RenderOffscreen(720, 1280);  // a device of its own, without the warm-up
+
+    Testing::OffscreenRenderer renderer(720, 1280);
+    EXPECT_GT(renderer.backend().PrepareScenes(rt).textureBytesUploaded, 300 * 300 * 4);
+    Image first = renderer.Render();
+    EXPECT_EQ(renderer.backend().LastRenderStats().textureBytesUploaded, 0) << "the frame only draws";
+    EXPECT_EQ(first.rgba, plain.rgba) << "and shows what it shows without the warm-up";
+    for (const auto& sp : sprites)
+        EXPECT_EQ(ScreenPixel(first, int(sp.at.x) + 50, int(sp.at.y) + 50), sp.color);
+    EXPECT_EQ(ScreenPixel(first, 70, 150), (Color32{255, 255, 0, 255}));
+}
+
 TEST(UiFrame, TextLooksTheSameOnASecondDeviceAfterTheFirstDroppedTheAtlasPixels) {
     // Atlases live on the GPU alone once uploaded; a new context must get them rasterised again.
     auto frame = [](const char* name) {
