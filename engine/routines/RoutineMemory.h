@@ -18,8 +18,13 @@
 namespace Engine {
 
 inline std::pmr::memory_resource& RoutineMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer every block goes to the heap, where a use after free is caught.
+    return *std::pmr::new_delete_resource();
+#else
     static auto* pool = new std::pmr::synchronized_pool_resource();
     return *pool;
+#endif
 }
 
 template <class T, class... Args>

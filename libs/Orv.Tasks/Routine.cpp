@@ -7,8 +7,13 @@
 namespace Orv::Tasks {
 
 std::pmr::memory_resource& detail::Memory() {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer every block goes to the heap, where a use after free is caught.
+    return *std::pmr::new_delete_resource();
+#else
     static auto* pool = new std::pmr::synchronized_pool_resource();
     return *pool;
+#endif
 }
 
 class Routine::Driver final : public IEnumerator {
