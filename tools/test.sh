@@ -10,7 +10,10 @@ cmake --preset "$preset" --log-level=WARNING >/dev/null
 cmake --build --preset "$preset"
 # Rendering tests need a display; without one (CI) they get a virtual one. Under the sanitizers
 # they draw offscreen instead: LeakSanitizer's exit scan crashes in its own thread tracer while the
-# X11 GL driver's threads are alive (the tests pass; the tracer takes the process down).
+# X11 GL driver's threads are alive (the tests pass; the tracer takes the process down). Offscreen
+# it still happens now and then with the software rasteriser's threads ("Tracer caught signal 11",
+# "LeakSanitizer has encountered a fatal error" after the test has passed): the run once more that
+# tools/ctest_run.sh gives a failed test absorbs it, and reports it.
 if [ -z "${DISPLAY:-}" ] && [ "$preset" != asan ] && command -v xvfb-run >/dev/null; then
   exec xvfb-run -a bash tools/ctest_run.sh "$preset"
 fi
