@@ -89,14 +89,14 @@ struct Packing {
     }
 };
 
-// Packs the glyphs into a side x side atlas and, when `coverage` is given (side * side bytes,
-// rows top-down), rasterises them into it. False when they do not all fit (or, rendering, when
-// stb_truetype reports a glyph it could not place). Rects are measured and placed before any
+// Packs the glyphs into a width x height atlas and, when `coverage` is given (width * height
+// bytes, rows top-down), rasterises them into it. False when they do not all fit (or, rendering,
+// when stb_truetype reports a glyph it could not place). Rects are measured and placed before any
 // glyph is rasterised, so that trying a size that is too small costs no rasterising; the same
-// side gives the same placement as packing and rendering in one call.
-bool PackGlyphs(const FontAtlas::Data& data, int over, int side, Packing& p, unsigned char* coverage) {
+// size gives the same placement as packing and rendering in one call.
+bool PackGlyphs(const FontAtlas::Data& data, int over, AtlasSize size, Packing& p, unsigned char* coverage) {
     stbtt_pack_context ctx;
-    if (!stbtt_PackBegin(&ctx, coverage, side, side, 0, 1, nullptr)) return false;
+    if (!stbtt_PackBegin(&ctx, coverage, size.width, size.height, 0, 1, nullptr)) return false;
     stbtt_PackSetOversampling(&ctx, unsigned(over), unsigned(over));
     std::size_t count = 0;
     for (auto& r : p.ranges) count += std::size_t(r.num_chars);
@@ -118,41 +118,55 @@ int OversamplingFor(int pixelSize) {
     return pixelSize <= 48 ? 2 : 1;
 }
 
-// The smallest power-of-two square from 128 that holds every glyph (4096 at most).
-// The glyphs' rects are measured once (their size does not depend on the atlas's) and packed
-// into each trial square in turn: the packing PackGlyphs makes for that side.
-int SideFor(const FontAtlas::Data& data, int pixelSize) {
+// The atlas that holds every glyph: the narrowest width, in steps of kAtlasStep from the square
+// root of the glyphs' area, whose square they fit in (4096 at most), and of that square only the
+// rows the packing fills. Any width and height are good for the GPU; a power-of-two square would
+// leave up to three quarters of the texture empty, in memory on the CPU and the GPU alike.
+// The glyphs' rects are measured once (their size does not depend on the atlas's) and packed into
+// each trial square in turn: the packing PackGlyphs makes for that square. Cutting off the empty
+// rows below changes no glyph's place (the packer puts each at the lowest place it fits).
+AtlasSize SizeFor(const FontAtlas::Data& data, int pixelSize) {
+    constexpr int kAtlasStep = 64, kMaxSide = 4096;
     const unsigned over = unsigned(OversamplingFor(pixelSize));
     Packing p(pixelSize);
     std::size_t count = 0;
     for (auto& r : p.ranges) count += std::size_t(r.num_chars);
     std::vector<stbrp_rect> measured(count), trial;
-    int n = -1;
-    for (int side = 128;; side *= 2) {
-        stbtt_pack_context ctx;
-        if (!stbtt_PackBegin(&ctx, nullptr, side, side, 0, 1, nullptr)) return side;
-        stbtt_PackSetOversampling(&ctx, over, over);
-        if (n < 0)
-            n = stbtt_PackFontRangesGatherRects(&ctx, &data.info, p.ranges.data(), int(p.ranges.size()),
-                                                measured.data());
+    stbtt_pack_context ctx;
+    if (!stbtt_PackBegin(&ctx, nullptr, kMaxSide, kMaxSide, 0, 1, nullptr)) return {kMaxSide, kMaxSide};
+    stbtt_PackSetOversampling(&ctx, over, over);
+    const int n = stbtt_PackFontRangesGatherRects(&ctx, &data.info, p.ranges.data(), int(p.ranges.size()),
+                                                  measured.data());
+    stbtt_PackEnd(&ctx);
+    double area = 0;
+    for (int i = 0; i < n; ++i) area += double(measured[std::size_t(i)].w) * measured[std::size_t(i)].h;
+    // No square smaller than the glyphs' area holds them: the search starts there.
+    for (int side = std::max(kAtlasStep, int(std::sqrt(area)) / kAtlasStep * kAtlasStep);;
+         side += kAtlasStep) {
+        if (!stbtt_PackBegin(&ctx, nullptr, side, side, 0, 1, nullptr)) return {side, side};
         trial.assign(measured.begin(), measured.begin() + n);
         stbtt_PackFontRangesPackRects(&ctx, trial.data(), n);
         stbtt_PackEnd(&ctx);
         const bool fits =
             std::all_of(trial.begin(), trial.end(), [](const stbrp_rect& r) { return r.was_packed != 0; });
-        if (fits || side >= 4096) return side;
+        if (!fits && side < kMaxSide) continue;
+        if (!fits) return {side, side};
+        // The packer keeps one texel of padding clear at the far edges.
+        int used = 0;
+        for (const stbrp_rect& r : trial) used = std::max(used, int(r.y) + int(r.h));
+        return {side, std::min(side, used + 1)};
     }
 }
 
-// Rasterises into `coverage` (side * side zero bytes) the atlas's bytes bottom row first, as the
-// texture keeps them (turned over in place: an atlas is up to a few megabytes).
-void Rasterise(const FontAtlas::Data& data, int over, int side, Packing& p,
+// Rasterises into `coverage` (width * height zero bytes) the atlas's bytes bottom row first, as
+// the texture keeps them (turned over in place: an atlas is up to a few megabytes).
+void Rasterise(const FontAtlas::Data& data, int over, AtlasSize size, Packing& p,
                std::vector<std::uint8_t>& coverage) {
-    PackGlyphs(data, over, side, p, coverage.data());
-    for (int y = 0; y < side / 2; ++y)
-        std::swap_ranges(coverage.begin() + std::ptrdiff_t(y) * side,
-                         coverage.begin() + std::ptrdiff_t(y + 1) * side,
-                         coverage.begin() + std::ptrdiff_t(side - 1 - y) * side);
+    PackGlyphs(data, over, size, p, coverage.data());
+    const std::ptrdiff_t w = size.width;
+    for (int y = 0; y < size.height / 2; ++y)
+        std::swap_ranges(coverage.begin() + y * w, coverage.begin() + (y + 1) * w,
+                         coverage.begin() + (size.height - 1 - y) * w);
 }
 
 }  // namespace
@@ -179,14 +193,14 @@ bool FontAtlas::IsBuilt(FontFace face, int pixelSize) {
 struct FontAtlas::Batch {
     std::vector<std::pair<FontFace, int>> keys;
     std::vector<std::shared_ptr<Data>> faces;
-    std::vector<int> sides;
+    std::vector<AtlasSize> sizes;
     std::vector<std::vector<std::uint8_t>> pixels;
     std::vector<std::unique_ptr<FontAtlas>> built;
     std::thread thread;
 
     void Run() {
         ParallelFor(keys.size(), [this](std::size_t i) {
-            if (faces[i]) built[i] = Build(faces[i], keys[i].second, sides[i], std::move(pixels[i]));
+            if (faces[i]) built[i] = Build(faces[i], keys[i].second, sizes[i], std::move(pixels[i]));
         });
     }
     ~Batch() {
@@ -228,10 +242,10 @@ const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {
 
     std::shared_ptr<Data> data = LoadFace(face);
     if (!data) return nullptr;
-    const int side = SideFor(*data, pixelSize);
-    std::vector<std::uint8_t> pixels(std::size_t(side) * side, 0);
+    const AtlasSize size = SizeFor(*data, pixelSize);
+    std::vector<std::uint8_t> pixels(std::size_t(size.width) * std::size_t(size.height), 0);
     const FontAtlas* result =
-        (cache[key] = WithTexture(Build(data, pixelSize, side, std::move(pixels)))).get();
+        (cache[key] = WithTexture(Build(data, pixelSize, size, std::move(pixels)))).get();
     ++gBuilt;
     return result;
 }
@@ -254,14 +268,15 @@ void FontAtlas::Prebuild(std::vector<std::pair<FontFace, int>> wanted) {
     const std::size_t n = b.keys.size();
     // The faces are read here, on the calling thread; the workers only measure and rasterise.
     for (auto& key : b.keys) b.faces.push_back(LoadFace(key.first));
-    b.sides.assign(n, 0);
+    b.sizes.assign(n, AtlasSize{});
     ParallelFor(n, [&](std::size_t i) {
-        if (b.faces[i]) b.sides[i] = SideFor(*b.faces[i], b.keys[i].second);
+        if (b.faces[i]) b.sizes[i] = SizeFor(*b.faces[i], b.keys[i].second);
     });
     // The pixels are allocated on this thread, in its heap, where the driver's copies go too and
     // take up the room each one leaves when the device drops it (a worker's heap keeps its own).
     b.pixels.resize(n);
-    for (std::size_t i = 0; i < n; ++i) b.pixels[i].assign(std::size_t(b.sides[i]) * b.sides[i], 0);
+    for (std::size_t i = 0; i < n; ++i)
+        b.pixels[i].assign(std::size_t(b.sizes[i].width) * std::size_t(b.sizes[i].height), 0);
     b.built.resize(n);
     try {
         b.thread = std::thread([&b] { b.Run(); });
@@ -271,7 +286,7 @@ void FontAtlas::Prebuild(std::vector<std::pair<FontFace, int>> wanted) {
     Batches().push_back(std::move(batch));
 }
 
-std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, int pixelSize, int side,
+std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, int pixelSize, AtlasSize size,
                                             std::vector<std::uint8_t> pixels) {
     auto atlas = std::unique_ptr<FontAtlas>(new FontAtlas());
     atlas->pixelSize_ = pixelSize;
@@ -286,15 +301,15 @@ std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, i
     const int over = OversamplingFor(pixelSize);
     Packing packing(pixelSize);
     atlas->pixels_ = std::move(pixels);
-    Rasterise(*data, over, side, packing, atlas->pixels_);
+    Rasterise(*data, over, size, packing, atlas->pixels_);
     atlas->oversampling_ = over;
-    atlas->side_ = side;
+    atlas->size_ = size;
 
     for (std::size_t i = 0; i < kRanges.size(); ++i)
         for (std::size_t k = 0; k < packing.packed[i].size(); ++k) {
             stbtt_aligned_quad q;
             float x = 0, y = 0;
-            stbtt_GetPackedQuad(packing.packed[i].data(), side, side, int(k), &x, &y, &q, 0);
+            stbtt_GetPackedQuad(packing.packed[i].data(), size.width, size.height, int(k), &x, &y, &q, 0);
             GlyphMetrics g;
             g.advance = x;
             g.quad = {q.x0, -q.y1, q.x1 - q.x0, q.y1 - q.y0};
@@ -307,15 +322,16 @@ std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, i
 }
 
 std::unique_ptr<FontAtlas> FontAtlas::WithTexture(std::unique_ptr<FontAtlas> atlas) {
-    const int side = atlas->side_, over = atlas->oversampling_, pixelSize = atlas->pixelSize_;
-    atlas->texture_ = std::make_shared<Texture2D>(side, side, TextureFormat::Alpha8);
+    const int over = atlas->oversampling_, pixelSize = atlas->pixelSize_;
+    const AtlasSize size = atlas->size_;
+    atlas->texture_ = std::make_shared<Texture2D>(size.width, size.height, TextureFormat::Alpha8);
     atlas->texture_->SetAlpha8(std::move(atlas->pixels_));
     atlas->texture_->Apply();
     // Only the GPU keeps the pixels; a new context gets them rasterised again from the face.
-    atlas->texture_->KeepOnGpuOnly([data = atlas->data_, over, side, pixelSize] {
+    atlas->texture_->KeepOnGpuOnly([data = atlas->data_, over, size, pixelSize] {
         Packing again(pixelSize);
-        std::vector<std::uint8_t> bytes(std::size_t(side) * side, 0);
-        Rasterise(*data, over, side, again, bytes);
+        std::vector<std::uint8_t> bytes(std::size_t(size.width) * std::size_t(size.height), 0);
+        Rasterise(*data, over, size, again, bytes);
         return bytes;
     });
     return atlas;

@@ -30,6 +30,11 @@ struct GlyphMetrics {
     Rect uv{};          // texture coordinates in the atlas
 };
 
+// An atlas texture's size in texels.
+struct AtlasSize {
+    int width = 0, height = 0;
+};
+
 class FontAtlas {
   public:
     // The atlas for a face at an em size in pixels (clamped to 4..256). Null when the font file
@@ -66,9 +71,9 @@ class FontAtlas {
 
   private:
     FontAtlas() = default;
-    // Rasterises an atlas of `side` square into `pixels` (side * side zero bytes); touches nothing
+    // Rasterises an atlas of `size` into `pixels` (width * height zero bytes); touches nothing
     // shared, so atlases can be built on several threads.
-    static std::unique_ptr<FontAtlas> Build(const std::shared_ptr<Data>& data, int pixelSize, int side,
+    static std::unique_ptr<FontAtlas> Build(const std::shared_ptr<Data>& data, int pixelSize, AtlasSize size,
                                             std::vector<std::uint8_t> pixels);
     // Puts a built atlas's pixels into its texture (on the thread that owns the objects).
     static std::unique_ptr<FontAtlas> WithTexture(std::unique_ptr<FontAtlas> atlas);
@@ -83,7 +88,8 @@ class FontAtlas {
     std::vector<std::pair<char32_t, GlyphMetrics>> glyphs_;  // sorted by code point
     std::shared_ptr<Data> data_;
     std::vector<std::uint8_t> pixels_;  // between Build and WithTexture
-    int oversampling_ = 1, side_ = 0;
+    int oversampling_ = 1;
+    AtlasSize size_;
 };
 
 }  // namespace Engine::UI

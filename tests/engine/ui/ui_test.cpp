@@ -471,6 +471,43 @@ TEST(FontAtlas, PrebuildingSeveralAtOnceGivesWhatBuildingOneGives) {
     EXPECT_EQ(FontAtlas::BuiltCount(), before + 3) << "nothing built twice";
 }
 
+// Atlases are sized to their glyphs (not to a power of two) and trimmed to the rows they fill:
+// at every size each glyph still has its own place in the texture, inside it.
+TEST(FontAtlas, EveryGlyphHasItsPlaceAtEverySize) {
+    const std::u32string glyphs = U"!09AMQWgjy@~\u00E9\u00DF\u2014\u201C\u20AC";
+    for (auto [face, size] : {std::pair{FontFace::Regular, 4},
+                              {FontFace::Regular, 13},
+                              {FontFace::Bold, 29},
+                              {FontFace::Regular, 48},
+                              {FontFace::Bold, 49},
+                              {FontFace::Regular, 97},
+                              {FontFace::Bold, 256}}) {
+        const FontAtlas* atlas = FontAtlas::Get(face, size);
+        ASSERT_NE(atlas, nullptr);
+        const int w = atlas->texture()->width(), h = atlas->texture()->height();
+        EXPECT_LE(std::size_t(w) * std::size_t(h), std::size_t(4096) * 4096) << "size " << size;
+        std::vector<Rect> placed;
+        for (char32_t cp : glyphs) {
+            const GlyphMetrics* g = atlas->Glyph(cp);
+            ASSERT_NE(g, nullptr) << "size " << size << " code point " << std::uint32_t(cp);
+            EXPECT_GT(g->uv.width * w, 0.5f) << "size " << size << " code point " << std::uint32_t(cp);
+            EXPECT_GT(g->uv.height * h, 0.5f) << "size " << size << " code point " << std::uint32_t(cp);
+            EXPECT_GE(g->uv.x, 0.0f);
+            EXPECT_GE(g->uv.y, 0.0f);
+            EXPECT_LE(g->uv.x + g->uv.width, 1.0f + 1e-6f)
+                << "size " << size << " code point " << std::uint32_t(cp);
+            EXPECT_LE(g->uv.y + g->uv.height, 1.0f + 1e-6f)
+                << "size " << size << " code point " << std::uint32_t(cp);
+            for (const Rect& other : placed)
+                EXPECT_FALSE(
+                    g->uv.x < other.x + other.width - 1e-6f && other.x < g->uv.x + g->uv.width - 1e-6f &&
+                    g->uv.y < other.y + other.height - 1e-6f && other.y < g->uv.y + g->uv.height - 1e-6f)
+                    << "size " << size << ": code point " << std::uint32_t(cp) << " overlaps another";
+            placed.push_back(g->uv);
+        }
+    }
+}
+
 // ------------------------------------------------------------------ buttons and sliders
 
 TEST(Button, ClickCallsListenersInOrderOnlyWhileInteractable) {
