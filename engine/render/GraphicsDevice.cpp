@@ -362,8 +362,9 @@ struct GraphicsDevice::Impl {
     // sample count, a few pixels large.
     GLuint warmFbo = 0, warmColorRb = 0, warmDepthRb = 0;
     bool reportedError = false;
-    long long textureBytes = 0;  // uploaded during the current frame
-    bool drewToWindow = false;   // the last frame went straight into framebuffer 0
+    long long textureBytes = 0;           // uploaded during the current frame
+    bool drewToWindow = false;            // the last frame went straight into framebuffer 0
+    int frameWidth = 0, frameHeight = 0;  // the last frame's, where it is kept (haveFrame)
     GLuint instanceVbo = 0;
 
     // Context state as last set by this device. Forgotten at the start of every frame, since
@@ -1142,8 +1143,9 @@ void GraphicsDevice::Impl::DrawBatch(const Batch& b, const std::array<float, 9>&
 }
 
 void GraphicsDevice::Impl::BindWarmUpTarget(FrameTarget target) {
-    if (target == FrameTarget::Window && samples <= 1) {
-        // Frames go straight into the window: draw there, in a corner that the next frame clears.
+    if (target != FrameTarget::Offscreen && samples <= 1) {
+        // Frames go straight into the window: draw there (its formats are not a framebuffer's of
+        // ours), in a corner that the next frame clears; WarmUp puts back a kept frame's texel.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return;
     }
@@ -1169,6 +1171,27 @@ void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderSt
     glViewport(0, 0, 1, 1);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
+    // A frame kept in the window gets back the texel the draws below go over.
+    std::optional<std::array<std::uint8_t, 4>> keptTexel;
+    if (target == FrameTarget::KeptWindow && samples <= 1 && haveFrame) {
+        keptTexel.emplace();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, keptTexel->data());
+    }
+    struct PutBack {
+        const std::optional<std::array<std::uint8_t, 4>>& texel;
+        ~PutBack() {
+            if (!texel) return;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 1, 1);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            const auto& t = *texel;
+            glClearColor(t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f, t[3] / 255.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
+    } putBack{keptTexel};
 
     // Every material state of the loaded renderers, each with a mesh it is drawn with.
     states.clear();
@@ -1401,8 +1424,9 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height, FrameT
     d.Collect();
     d.ForgetContextState();
     glActiveTexture(GL_TEXTURE0);
-    // Without multisampling a frame only the window shows needs no framebuffer of its own.
-    d.drewToWindow = target == FrameTarget::Window && d.samples <= 1;
+    // Without multisampling a frame only the window shows, or one the window keeps, needs no
+    // framebuffer of its own.
+    d.drewToWindow = target != FrameTarget::Offscreen && d.samples <= 1;
     if (d.drewToWindow) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         d.haveFrame = false;
@@ -1462,6 +1486,12 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height, FrameT
     if (!d.drewToWindow) {
         d.Resolve();
         d.haveFrame = true;
+        d.frameWidth = d.fbWidth;
+        d.frameHeight = d.fbHeight;
+    } else if (target == FrameTarget::KeptWindow) {
+        d.haveFrame = true;
+        d.frameWidth = width;
+        d.frameHeight = height;
     }
     stats_.textureBytesUploaded = d.textureBytes;
     d.CheckErrors();
@@ -1506,11 +1536,11 @@ bool GraphicsDevice::SaveFrame(const std::string& pngPath) {
     Impl& d = *impl_;
     if (!d.haveFrame) return false;
     constexpr int kStripRows = 32;
-    const int w = d.fbWidth, h = d.fbHeight;
+    const int w = d.frameWidth, h = d.frameHeight;
     const std::size_t rowBytes = std::size_t(w) * 4;
     std::vector<std::uint8_t> strip(rowBytes * kStripRows);
     int first = 0, count = 0;  // the image rows (from the top) the strip holds
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.drewToWindow ? 0 : d.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     return SavePng(
         w, h,
@@ -1530,10 +1560,10 @@ bool GraphicsDevice::SaveFrame(const std::string& pngPath) {
 bool GraphicsDevice::ReadFrame(Image& out) {
     Impl& d = *impl_;
     if (!d.haveFrame) return false;
-    out.width = d.fbWidth;
-    out.height = d.fbHeight;
+    out.width = d.frameWidth;
+    out.height = d.frameHeight;
     out.rgba.resize(std::size_t(out.width) * out.height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.drewToWindow ? 0 : d.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
     // GL's rows run bottom-up; turned over in place (a frame is megabytes).

@@ -45,15 +45,18 @@ class GraphicsDevice {
 
     // Offscreen: into the device's own framebuffer, which can be read back and copied to the
     // window. Window: straight into framebuffer 0 (the window's), saving a full-screen copy; with
-    // multisampling the frame still goes through the device's framebuffers.
-    enum class FrameTarget { Offscreen, Window };
+    // multisampling the frame still goes through the device's framebuffers. KeptWindow: straight
+    // into a window that is never swapped (a headless run's), where the frame stays to be read
+    // back, without a framebuffer of the device's own (the frame's size again in memory).
+    enum class FrameTarget { Offscreen, Window, KeptWindow };
     // Renders the world of `runtime` (just a black frame when null) at the given pixel size.
     void RenderFrame(Runtime* runtime, int width, int height, FrameTarget target = FrameTarget::Offscreen);
     // Copies the last frame into the window (framebuffer 0) of the given size, unless it was
     // drawn there already.
     void BlitToWindow(int width, int height);
-    // The last frame drawn into the device's framebuffer, rows top to bottom. False before the
-    // first frame and after a frame drawn straight into the window.
+    // The last frame drawn into the device's framebuffer (or kept in the window), rows top to
+    // bottom. False before the first frame and after a frame drawn straight into a window that
+    // shows it.
     bool ReadFrame(Image& out);
     // Writes that frame as a PNG, reading it back a strip of rows at a time (no copy of the whole
     // frame). False when there is none or the file cannot be written.

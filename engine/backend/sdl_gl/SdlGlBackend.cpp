@@ -27,6 +27,14 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// Frames to be read back go to the device's framebuffer, unless the window is never swapped
+// (headless): then the window's own buffer keeps them.
+GraphicsDevice::FrameTarget FrameTargetFor(const BackendOptions& options) {
+    if (!options.captureFrames) return GraphicsDevice::FrameTarget::Window;
+    return options.headless ? GraphicsDevice::FrameTarget::KeptWindow
+                            : GraphicsDevice::FrameTarget::Offscreen;
+}
+
 }  // namespace
 
 SdlGlBackend::SdlGlBackend(const BackendOptions& options) : options_(options) {
@@ -266,9 +274,7 @@ void SdlGlBackend::WaitForEvent() {
 
 void SdlGlBackend::Present() {
     SDL_GL_MakeCurrent(window_, context_);
-    device_->RenderFrame(Runtime::TryCurrent(), pixelWidth_, pixelHeight_,
-                         options_.captureFrames ? GraphicsDevice::FrameTarget::Offscreen
-                                                : GraphicsDevice::FrameTarget::Window);
+    device_->RenderFrame(Runtime::TryCurrent(), pixelWidth_, pixelHeight_, FrameTargetFor(options_));
     if (options_.headless) {
         // Without a swap nothing forces the work to finish; do it here so frame costs are real.
         device_->Finish();
@@ -313,9 +319,7 @@ bool SdlGlBackend::WaitForEventUntil(double until) {
 
 RenderStats SdlGlBackend::PrepareScenes(Runtime& runtime) {
     SDL_GL_MakeCurrent(window_, context_);
-    return device_->Prepare(runtime, pixelWidth_, pixelHeight_,
-                            options_.captureFrames ? GraphicsDevice::FrameTarget::Offscreen
-                                                   : GraphicsDevice::FrameTarget::Window);
+    return device_->Prepare(runtime, pixelWidth_, pixelHeight_, FrameTargetFor(options_));
 }
 
 RenderStats SdlGlBackend::LastRenderStats() const {

@@ -2,7 +2,9 @@
 // or (headless) the same context on SDL's offscreen video driver, which needs no display.
 // When frames are to be captured (BackendOptions::captureFrames) they are drawn into an offscreen
 // framebuffer first, so a captured frame is always the one just shown, whichever way it is
-// presented; otherwise straight into the window, which saves a full-screen copy per frame.
+// presented; otherwise straight into the window, which saves a full-screen copy per frame. A
+// headless window is never swapped: it keeps the frame to be captured, and no framebuffer of the
+// frame's size is needed besides.
 #pragma once
 
 #include <map>
