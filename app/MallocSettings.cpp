@@ -25,5 +25,11 @@ void ApplyMallocSettings() {
     // steps, not one system call per burst (about 300 brk calls at the ten-fold scene's start
     // before, 8 after), and a trim keeps that much at the top.
     mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    // Every thread allocates from the one heap. glibc would give each thread that allocates a
+    // heap of its own (up to eight per core): the file decoders and atlas builders of a load, and
+    // the GL driver's rasteriser threads, each leaving their freed blocks in memory there, where
+    // no other thread's allocations take that room again (3 to 5 MB at the level's peak). Small
+    // blocks come from each thread's cache without the heap's lock, and a frame allocates little.
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
