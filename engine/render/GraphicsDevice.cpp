@@ -365,6 +365,7 @@ struct GraphicsDevice::Impl {
     long long textureBytes = 0;           // uploaded during the current frame
     bool drewToWindow = false;            // the last frame went straight into framebuffer 0
     int frameWidth = 0, frameHeight = 0;  // the last frame's, where it is kept (haveFrame)
+    bool touchedWindow = false;           // Prepare cleared the whole window once
     GLuint instanceVbo = 0;
 
     // Context state as last set by this device. Forgotten at the start of every frame, since
@@ -1506,6 +1507,19 @@ RenderStats GraphicsDevice::Prepare(Runtime& runtime, int width, int height, Fra
     d.Collect();
     d.ForgetContextState();
     glActiveTexture(GL_TEXTURE0);
+    if (target != FrameTarget::Offscreen && d.samples <= 1 && !d.haveFrame && !d.touchedWindow) {
+        // The window's buffers get their memory at their first use: the whole of them is cleared
+        // here, once, so that the first frame does not wait for it (nothing is shown or kept there
+        // yet).
+        d.touchedWindow = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, std::max(1, width), std::max(1, height));
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
+    }
     d.WarmUp(runtime, target, stats);
     // Frames read back from the device's framebuffer find it where the last frame left it.
     glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
