@@ -329,6 +329,33 @@ std::vector<std::pair<int, GraphicsDevice::OverlayPass>>& OverlayPasses() {
     return passes;
 }
 
+// A material shader's program, compiled and linked, with its uniforms' locations and defaults.
+// Leaves it in use.
+Program MakeProgram(const std::string& name, GraphicsDevice::Dialect dialect) {
+    Program p;
+    p.id = Link(GraphicsDevice::ShaderSource(name, false, dialect),
+                GraphicsDevice::ShaderSource(name, true, dialect), name);
+    p.lightDir = glGetUniformLocation(p.id, "u_LightDir");
+    p.lightColor = glGetUniformLocation(p.id, "u_LightColor");
+    p.ambient = glGetUniformLocation(p.id, "u_Ambient");
+    p.texture = glGetUniformLocation(p.id, "_MainTex");
+    // The properties the shader reads, each with its location and default, once.
+    const PropertyDefaults& defaults = DefaultsFor(name);
+    p.instanceColor = defaults.instanceColor;
+    auto add = [&](const std::string& n, MaterialUniform::Kind kind, UniformValue fallback) {
+        GLint loc = glGetUniformLocation(p.id, n.c_str());
+        if (loc >= 0) p.uniforms.push_back({n, kind, loc, fallback});
+    };
+    for (auto& [n, c] : defaults.colors) add(n, MaterialUniform::Kind::Color, {c.r, c.g, c.b, c.a});
+    for (auto& [n, v] : defaults.floats) add(n, MaterialUniform::Kind::Float, {v, 0, 0, 0});
+    for (auto& [n, v] : defaults.ints) add(n, MaterialUniform::Kind::Int, {std::bit_cast<float>(v), 0, 0, 0});
+    if (p.uniforms.size() > std::size_t(kMaxMaterialUniforms))
+        throw std::logic_error("shader \"" + name + "\" reads more material values than a draw holds");
+    glUseProgram(p.id);
+    if (p.texture >= 0) glUniform1i(p.texture, 0);
+    return p;
+}
+
 std::vector<GraphicsDevice::WarmUpSource>& WarmUpSources() {
     static std::vector<GraphicsDevice::WarmUpSource> sources;
     return sources;
@@ -627,9 +654,15 @@ struct GraphicsDevice::Impl {
         return &g;
     }
 
+    // Compiled at its first use (the warm-up of the first scene that draws with it): a program
+    // costs the driver a compile and its memory, and a scene draws with few of the shaders.
     Program& ProgramFor(const std::string& shader) {
-        auto it = programs.find(shader);
-        return it != programs.end() ? it->second : programs.at("Lit");
+        if (auto it = programs.find(shader); it != programs.end()) return it->second;
+        const auto& names = Material::ShaderNames();
+        if (std::find(names.begin(), names.end(), shader) == names.end()) return ProgramFor("Lit");
+        Program& p = programs.emplace(shader, MakeProgram(shader, dialect)).first->second;
+        boundProgram = p.id;
+        return p;
     }
 
     // The frame's state of a material: its values read once per frame (not per draw), and
@@ -761,30 +794,6 @@ GraphicsDevice::GraphicsDevice(Dialect dialect, int samples) : impl_(std::make_u
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     impl_->samples = std::min(samples, int(maxSamples));
-    for (const std::string& name : Material::ShaderNames()) {
-        Program p;
-        p.id = Link(ShaderSource(name, false, dialect), ShaderSource(name, true, dialect), name);
-        p.lightDir = glGetUniformLocation(p.id, "u_LightDir");
-        p.lightColor = glGetUniformLocation(p.id, "u_LightColor");
-        p.ambient = glGetUniformLocation(p.id, "u_Ambient");
-        p.texture = glGetUniformLocation(p.id, "_MainTex");
-        // The properties the shader reads, each with its location and default, once.
-        const PropertyDefaults& defaults = DefaultsFor(name);
-        p.instanceColor = defaults.instanceColor;
-        auto add = [&](const std::string& n, MaterialUniform::Kind kind, UniformValue fallback) {
-            GLint loc = glGetUniformLocation(p.id, n.c_str());
-            if (loc >= 0) p.uniforms.push_back({n, kind, loc, fallback});
-        };
-        for (auto& [n, c] : defaults.colors) add(n, MaterialUniform::Kind::Color, {c.r, c.g, c.b, c.a});
-        for (auto& [n, v] : defaults.floats) add(n, MaterialUniform::Kind::Float, {v, 0, 0, 0});
-        for (auto& [n, v] : defaults.ints)
-            add(n, MaterialUniform::Kind::Int, {std::bit_cast<float>(v), 0, 0, 0});
-        if (p.uniforms.size() > std::size_t(kMaxMaterialUniforms))
-            throw std::logic_error("shader \"" + name + "\" reads more material values than a draw holds");
-        glUseProgram(p.id);
-        if (p.texture >= 0) glUniform1i(p.texture, 0);
-        impl_->programs.emplace(name, std::move(p));
-    }
     Program& o = impl_->overlay;
     o.id = Link(ShaderSource("Overlay", false, dialect), ShaderSource("Overlay", true, dialect), "Overlay");
     o.screen = glGetUniformLocation(o.id, "u_Screen");
