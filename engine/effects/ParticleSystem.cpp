@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -45,51 +47,81 @@ void WriteTriangles(std::vector<std::uint32_t>& triangles, std::size_t from, std
     }
 }
 
-// A key whose unsigned order is far to near: the float's bits made to sort as unsigned
-// integers, then reversed. NaN sorts last and -0 as 0, so that the order is strict.
-std::uint32_t DepthKey(float depth) {
-    if (std::isnan(depth)) return std::numeric_limits<std::uint32_t>::max();
-    if (depth == 0) depth = 0;
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &depth, sizeof bits);
-    const std::uint32_t ascending = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
-    return ~ascending;
+// `a` where `c` holds, else `b`, by masking bits. Both sides are worked out either way, which
+// keeps the compiler from moving the work of one under a branch: the loops below stay vector code.
+inline float Select(bool c, float a, float b) {
+    const std::int32_t mask = -std::int32_t(c);
+    return std::bit_cast<float>((std::bit_cast<std::int32_t>(a) & mask) |
+                                (std::bit_cast<std::int32_t>(b) & ~mask));
 }
 
-// Puts `order` into drawing order for `viewer`: far to near, equal depths in emission order.
-// `order` holds the particles ordered before, all of them still alive; when none has come since
-// and their order still holds (nothing moved across another), it is kept. Otherwise the
-// (depth key, index) pairs are radix sorted, four passes of one byte at most, linear in the count
-// and stable, so equal depths keep emission order. `keys` and `scratch` are working space kept by
-// the caller for its capacity.
-void SortBackToFront(const std::vector<Particle>& particles, const EffectViewer& viewer,
-                     std::vector<std::uint32_t>& order, std::vector<std::uint64_t>& keys,
-                     std::vector<std::uint64_t>& scratch) {
-    const std::size_t n = particles.size();
-    keys.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const float d = glm::dot(particles[i].position - viewer.position, viewer.forward);
-        keys[i] = std::uint64_t(DepthKey(d)) << 32 | std::uint64_t(i);
-    }
-    if (order.size() == n) {
-        bool holds = true;
-        for (std::size_t k = 1; k < n && holds; ++k) holds = keys[order[k - 1]] < keys[order[k]];
-        if (holds) return;
+inline float Clamp01Lane(float v) {
+    return Select(v > 1, 1.0f, Select(v < 0, 0.0f, v));
+}
+
+// The sine and cosine of `degrees` to a float's precision, without a branch or a library call
+// (for |degrees| below 3.7e8). The angle is taken to within 45 degrees of a multiple of 90, in
+// degrees, where that is exact; two short polynomials do the rest (Cephes' single precision ones).
+inline void SinCosDegrees(float degrees, float& sine, float& cosine) {
+    constexpr float kRound = 12582912.0f;  // 1.5 x 2^23: adding it rounds to a whole number
+    const float shifted = degrees * (1.0f / 90) + kRound;
+    const float quarters = shifted - kRound;
+    const auto bits = std::bit_cast<std::int32_t>(shifted);  // its low bits are the quarters'
+    const float x = (degrees - quarters * 90) * (kPi / 180), z = x * x;
+    const float s = ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * x + x;
+    const float c =
+        ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z - 0.5f * z +
+        1;
+    // Turning by 1, 2 or 3 quarters (mod 4) makes (sin, cos) of (s, c) into (c, -s), (-s, -c), (-c, s).
+    const bool swap = (bits & 1) != 0;
+    const float sineSign = 1.0f - float(bits & 2), cosineSign = 1.0f - float((bits + 1) & 2);
+    sine = Select(swap, c, s) * sineSign;
+    cosine = Select(swap, s, c) * cosineSign;
+}
+
+// A key whose unsigned order is far to near: the float's bits made to sort as unsigned
+// integers, then reversed. NaN sorts last and -0 as 0, so that the order is strict.
+inline std::uint32_t DepthKey(float depth) {
+    depth = Select(depth == 0, 0.0f, depth);
+    const auto bits = std::bit_cast<std::uint32_t>(depth);
+    const auto flip = std::uint32_t(std::bit_cast<std::int32_t>(bits) >> 31) | 0x80000000u;
+    const std::uint32_t nan = depth != depth ? 0xFFFFFFFFu : 0u;
+    return ~(bits ^ flip) | nan;
+}
+
+// Sorts `keys` by their upper 32 bits, stably: a radix sort of kBits a digit, the counts of every
+// digit made in one read of the keys, a pass left out where all keys share its digit. `scratch`
+// is working space.
+template <int kBits>
+void SortByHighWord(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch) {
+    constexpr int kPasses = (32 + kBits - 1) / kBits;
+    constexpr std::uint32_t kMask = (1u << kBits) - 1;
+    const std::size_t n = keys.size();
+    if (n < 2) return;
+    std::array<std::array<std::uint32_t, std::size_t(1) << kBits>, kPasses> counts{};
+    for (std::uint64_t k : keys) {
+        const auto high = std::uint32_t(k >> 32);
+        for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(high >> (kBits * pass)) & kMask];
     }
     scratch.resize(n);
-    for (int shift = 32; shift < 64; shift += 8) {
-        std::array<std::uint32_t, 257> count{};
-        for (std::uint64_t k : keys) ++count[((k >> shift) & 0xFF) + 1];
-        if (count[((keys.empty() ? 0 : keys[0] >> shift) & 0xFF) + 1] == n) continue;  // one digit: no-op
-        for (std::size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
-        for (std::uint64_t k : keys) scratch[count[(k >> shift) & 0xFF]++] = k;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const int shift = 32 + kBits * pass;
+        auto& count = counts[pass];
+        if (count[(keys[0] >> shift) & kMask] == n) continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count) sum += std::exchange(c, sum);
+        for (std::uint64_t k : keys) scratch[count[(k >> shift) & kMask]++] = k;
         keys.swap(scratch);
     }
-    order.resize(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(keys[k]);
 }
 
 }  // namespace
+
+const ParticleSystem::Block ParticleSystem::kEmptyBlock = [] {
+    Block b{};
+    std::fill(std::begin(b.lifetime), std::end(b.lifetime), std::numeric_limits<float>::infinity());
+    return b;
+}();
 
 ParticleSystem::ParticleSystem() : mesh_(std::make_shared<Mesh>()), material_(FilterMode::Bilinear) {
     primitive = PrimitiveType::None;
@@ -129,11 +161,14 @@ void ParticleSystem::Awake() {
     // plays in the middle of a level (a worker dozing off) then emits and draws without asking the
     // heap. Settings changed later grow the lists as they need.
     const std::size_t peak = PeakCount();
-    particles_.reserve(peak);
+    // Half as much again for the live range to move up the blocks (the oldest dying at its
+    // front) before it has to be moved back down.
+    blocks_.reserve((peak + peak / 2) / kLanes + 2);
     order_.reserve(peak);
     merged_.reserve(peak);
     sortKeys_.reserve(peak);
     sortScratch_.reserve(peak);
+    quads_.reserve(peak);
     mesh_->vertices.reserve(4 * peak);
     mesh_->normals.reserve(4 * peak);
     mesh_->uv.reserve(4 * peak);
@@ -179,7 +214,8 @@ void ParticleSystem::Stop() {
 }
 
 void ParticleSystem::Clear() {
-    particles_.clear();
+    blocks_.clear();
+    head_ = end_ = 0;
     order_.clear();
 }
 
@@ -200,68 +236,138 @@ Orv::Random::Generator& ParticleSystem::Random() {
 void ParticleSystem::Simulate(float dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     const Vector3 g = kGravity * (std::isfinite(gravityModifier) ? gravityModifier : 0.0f);
+    // What the cycle brings in this step is worked out first, so that it is known before the dead
+    // leave whether the draw order will outlast the step.
+    const long long due = emitting_ ? AdvanceCycle(dt) : 0;
+    const std::size_t dead = Step(dt, g);
+    const auto cap = std::size_t(std::clamp(maxParticles, 0, kParticleLimit));
+    if (due > 0 && std::size_t(particleCount()) - dead < cap) order_.clear();  // newcomers: sorted afresh
+    if (dead > 0) Retire(dead, !order_.empty());
+    if (due > 0) EmitNow(int(std::min<long long>(due, kParticleLimit)));
+    if (playing_ && !emitting_ && end_ == head_) playing_ = false;
+}
 
-    // Age, retire and move the live particles, keeping their order. merged_ maps the indices of
-    // the ordered ones to their new places (or kDead), so that the draw order follows.
-    std::size_t kept = 0;
-    const std::size_t ordered = order_.size();
-    merged_.resize(ordered);
-    for (std::size_t i = 0; i < particles_.size(); ++i) {
-        Particle p = particles_[i];
-        p.age += dt;
-        const bool alive = p.age < p.lifetime;
-        if (i < ordered) merged_[i] = alive ? static_cast<std::uint32_t>(kept) : kDead;
-        if (!alive) continue;
-        p.position += p.velocity * dt + g * (0.5f * dt * dt);
-        p.velocity += g * dt;
-        p.rotation += p.angularVelocity * dt;
-        particles_[kept++] = p;
+long long ParticleSystem::AdvanceCycle(float dt) {
+    const float cycle = std::max(std::isfinite(duration) ? duration : 0.0f, 0.01f);
+    const double rate = std::isfinite(rateOverTime) ? std::max(0.0f, rateOverTime) : 0.0;
+    long long due = 0;
+    float remaining = dt;
+    for (int cycles = 0; cycles < kMaxCyclesPerStep;) {
+        const float from = time_, to = std::min(cycle, time_ + remaining);
+        for (const ParticleBurst& burst : bursts) {
+            const float t = std::max(0.0f, burst.time);
+            if ((t > from || (cycleFresh_ && t >= from)) && t <= to) due += std::max(0, burst.count);
+        }
+        cycleFresh_ = false;
+        // The small allowance keeps 60 steps of 1/60 s at 10 per second from emitting only 9.
+        rateCarry_ += rate * double(to - from);
+        const double now = std::floor(rateCarry_ + 1e-4);
+        rateCarry_ -= now;
+        due += static_cast<long long>(std::min(now, double(kParticleLimit)));
+        remaining -= to - from;
+        time_ = to;
+        if (time_ < cycle) break;
+        if (!loop) {
+            emitting_ = false;
+            break;
+        }
+        time_ = 0;
+        cycleFresh_ = true;
+        ++cycles;
+        if (remaining <= 0) break;
     }
-    if (kept != particles_.size() && ordered > 0) {
+    return due;
+}
+
+std::size_t ParticleSystem::Step(float dt, const Vector3& g) {
+    // Exactly along the parabola: position += velocity dt + g dt^2 / 2, velocity += g dt.
+    const Vector3 fall = g * (0.5f * dt * dt), pull = g * dt;
+    std::int32_t dead[kLanes] = {};
+    for (std::size_t b = head_ / kLanes; b < blocks_.size(); ++b) {
+        Block& k = blocks_[b];
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            const float age = k.age[j] + dt;
+            k.age[j] = age;
+            dead[j] += age >= k.lifetime[j];
+            k.px[j] += k.vx[j] * dt + fall.x;
+            k.py[j] += k.vy[j] * dt + fall.y;
+            k.pz[j] += k.vz[j] * dt + fall.z;
+            k.vx[j] += pull.x;
+            k.vy[j] += pull.y;
+            k.vz[j] += pull.z;
+            k.rotation[j] += k.angularVelocity[j] * dt;
+        }
+    }
+    std::size_t total = 0;
+    for (std::int32_t d : dead) total += std::size_t(d);
+    return total;
+}
+
+bool ParticleSystem::DeadAt(std::size_t lane) const {
+    const Block& b = blocks_[lane / kLanes];
+    return b.age[lane % kLanes] >= b.lifetime[lane % kLanes];
+}
+
+void ParticleSystem::EmptyLane(std::size_t lane) {
+    Block& b = blocks_[lane / kLanes];
+    for (LaneField f : kFields) (b.*f)[lane % kLanes] = (kEmptyBlock.*f)[0];
+}
+
+void ParticleSystem::MoveLane(std::size_t from, std::size_t to) {
+    const Block& a = blocks_[from / kLanes];
+    Block& b = blocks_[to / kLanes];
+    for (LaneField f : kFields) (b.*f)[to % kLanes] = (a.*f)[from % kLanes];
+}
+
+void ParticleSystem::Retire(std::size_t dead, bool remap) {
+    const std::size_t count = end_ - head_;
+    if (remap) merged_.resize(count);
+    // The oldest usually die first: those at the front only move the start of the live range.
+    std::size_t front = 0;
+    for (; dead > 0 && DeadAt(head_ + front); ++front, --dead) {
+        EmptyLane(head_ + front);
+        if (remap) merged_[front] = kDead;
+    }
+    const std::size_t start = head_ + front;
+    if (dead > 0) {
+        // Behind a live one, the gap a dead one leaves is closed by moving the later ones down.
+        std::size_t to = start;
+        for (std::size_t from = start; from < end_; ++from) {
+            const bool gone = DeadAt(from);
+            if (remap) merged_[from - head_] = gone ? kDead : static_cast<std::uint32_t>(to - start);
+            if (gone) continue;
+            if (from != to) MoveLane(from, to);
+            ++to;
+        }
+        for (std::size_t lane = to; lane < end_; ++lane) EmptyLane(lane);
+        end_ = to;
+    } else if (remap) {
+        for (std::size_t i = front; i < count; ++i) merged_[i] = static_cast<std::uint32_t>(i - front);
+    }
+    head_ = start;
+    if (head_ == end_) {
+        blocks_.clear();
+        head_ = end_ = 0;
+    } else {
+        blocks_.resize((end_ + kLanes - 1) / kLanes);
+    }
+    if (remap) {
         std::size_t w = 0;
         for (std::uint32_t index : order_)
             if (merged_[index] != kDead) order_[w++] = merged_[index];
         order_.resize(w);
     }
-    particles_.resize(kept);
+}
 
-    if (emitting_) {
-        const float cycle = std::max(std::isfinite(duration) ? duration : 0.0f, 0.01f);
-        const double rate = std::isfinite(rateOverTime) ? std::max(0.0f, rateOverTime) : 0.0;
-        float remaining = dt;
-        for (int cycles = 0; cycles < kMaxCyclesPerStep;) {
-            const float from = time_, to = std::min(cycle, time_ + remaining);
-            for (const ParticleBurst& burst : bursts) {
-                const float t = std::max(0.0f, burst.time);
-                if ((t > from || (cycleFresh_ && t >= from)) && t <= to) EmitNow(burst.count);
-            }
-            cycleFresh_ = false;
-            // The small allowance keeps 60 steps of 1/60 s at 10 per second from emitting only 9.
-            rateCarry_ += rate * double(to - from);
-            const double due = std::floor(rateCarry_ + 1e-4);
-            rateCarry_ -= due;
-            EmitNow(int(std::min(due, double(kParticleLimit))));
-            remaining -= to - from;
-            time_ = to;
-            if (time_ < cycle) break;
-            if (!loop) {
-                emitting_ = false;
-                break;
-            }
-            time_ = 0;
-            cycleFresh_ = true;
-            ++cycles;
-            if (remaining <= 0) break;
-        }
+void ParticleSystem::MakeRoom(std::size_t count) {
+    const std::size_t needed = (end_ + count + kLanes - 1) / kLanes, spare = head_ / kLanes;
+    if (needed > blocks_.capacity() && spare > 0) {
+        // The blocks before the first live particle are moved out rather than the list grown.
+        blocks_.erase(blocks_.begin(), blocks_.begin() + long(spare));
+        head_ -= spare * kLanes;
+        end_ -= spare * kLanes;
     }
-
-    const bool curve = !sizeOverLifetime.empty();
-    for (Particle& p : particles_) {
-        const float t = Clamp01(p.NormalizedAge());
-        p.size = p.startSize * (curve ? sizeOverLifetime.Evaluate(t) : 1.0f);
-        p.color = Multiply(p.startColor, colorOverLifetime.Evaluate(t));
-    }
-    if (playing_ && !emitting_ && particles_.empty()) playing_ = false;
+    blocks_.resize((end_ + count + kLanes - 1) / kLanes, kEmptyBlock);
 }
 
 void ParticleSystem::EmitNow(int count) {
@@ -274,19 +380,18 @@ void ParticleSystem::EmitNow(int count) {
     const Quaternion rotation = transform()->rotation();
     const float radius = std::isfinite(shapeRadius) ? std::max(0.0f, shapeRadius) : 0.0f;
     const float angle = glm::radians(std::clamp(std::isfinite(shapeAngle) ? shapeAngle : 0.0f, 0.0f, 90.0f));
-    const float size0 = sizeOverLifetime.empty() ? 1.0f : sizeOverLifetime.Evaluate(0);
-    const Color colour0 = colorOverLifetime.Evaluate(0);
+    MakeRoom(std::size_t(count));
+    order_.clear();  // the newcomers have no place in it yet
 
     for (int i = 0; i < count; ++i) {
-        Particle p;
-        p.lifetime = std::max(0.0f, startLifetime.Lerp(draw()));
+        const float lifetime = std::max(0.0f, startLifetime.Lerp(draw()));
         const float speed = startSpeed.Lerp(draw());
-        p.startSize = std::max(0.0f, startSize.Lerp(draw()));
-        p.rotation = startRotation.Lerp(draw());
-        p.angularVelocity = angularVelocity.Lerp(draw());
-        p.colorFraction = draw();
-        p.startColor = startColor.Lerp(p.colorFraction);
-        p.flutterPhase = 360 * draw();
+        const float size = std::max(0.0f, startSize.Lerp(draw()));
+        const float spin = startRotation.Lerp(draw());
+        const float turn = angularVelocity.Lerp(draw());
+        const float fraction = draw();
+        const Color colour = startColor.Lerp(fraction);
+        const float phase = 360 * draw();
         const float du = draw(), dv = draw(), pu = draw(), pv = draw();
 
         // Uniform over the cap of directions (cos of the polar angle uniform), then the position.
@@ -301,25 +406,91 @@ void ParticleSystem::EmitNow(int count) {
         } else {
             offset = dir * (radius * std::cbrt(pu));
         }
-        p.position = Vector3(model * Vector4(offset, 1));
-        p.velocity = rotation * dir * speed;
-        p.size = p.startSize * size0;
-        p.color = Multiply(p.startColor, colour0);
-        particles_.push_back(p);
+        const Vector3 position(model * Vector4(offset, 1));
+        const Vector3 velocity = rotation * dir * speed;
+
+        const std::size_t lane = end_++;
+        Block& b = blocks_[lane / kLanes];
+        const std::size_t j = lane % kLanes;
+        b.px[j] = position.x, b.py[j] = position.y, b.pz[j] = position.z;
+        b.vx[j] = velocity.x, b.vy[j] = velocity.y, b.vz[j] = velocity.z;
+        b.age[j] = 0;
+        b.lifetime[j] = lifetime;
+        b.ageScale[j] = lifetime > 0 ? 1 / lifetime : -1.0f;
+        b.rotation[j] = spin;
+        b.angularVelocity[j] = turn;
+        b.startSize[j] = size;
+        b.flutterPhase[j] = phase;
+        b.colorFraction[j] = fraction;
+        b.red[j] = colour.r, b.green[j] = colour.g, b.blue[j] = colour.b, b.alpha[j] = colour.a;
     }
 }
 
-void ParticleSystem::SortForViewer(const EffectViewer& viewer) {
-    SortBackToFront(particles_, viewer, order_, sortKeys_, sortScratch_);
+const std::vector<Particle>& ParticleSystem::particles() const {
+    records_.resize(end_ - head_);
+    const bool curve = !sizeOverLifetime.empty();
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        const Block& b = blocks_[(head_ + i) / kLanes];
+        const std::size_t j = (head_ + i) % kLanes;
+        Particle& p = records_[i];
+        p.position = {b.px[j], b.py[j], b.pz[j]};
+        p.velocity = {b.vx[j], b.vy[j], b.vz[j]};
+        p.age = b.age[j];
+        p.lifetime = b.lifetime[j];
+        p.startSize = b.startSize[j];
+        p.startColor = {b.red[j], b.green[j], b.blue[j], b.alpha[j]};
+        p.rotation = b.rotation[j];
+        p.angularVelocity = b.angularVelocity[j];
+        p.flutterPhase = b.flutterPhase[j];
+        p.colorFraction = b.colorFraction[j];
+        const float t = Clamp01(p.NormalizedAge());
+        p.size = p.startSize * (curve ? sizeOverLifetime.Evaluate(t) : 1.0f);
+        p.color = Multiply(p.startColor, colorOverLifetime.Evaluate(t));
+    }
+    return records_;
+}
+
+void ParticleSystem::SortBackToFront(const EffectViewer& viewer, std::vector<std::uint32_t>& order,
+                                     std::vector<std::uint64_t>& keys,
+                                     std::vector<std::uint64_t>& scratch) const {
+    // (depth key, index) pairs: sorted by the key alone, stably, equal depths keep emission order.
+    const std::size_t n = end_ - head_;
+    keys.resize(n);
+    const Vector3 eye = viewer.position, f = viewer.forward;
+    for (std::size_t b = head_ / kLanes; b < blocks_.size(); ++b) {
+        const Block& k = blocks_[b];
+        std::uint32_t depth[kLanes];
+        for (std::size_t j = 0; j < kLanes; ++j)
+            depth[j] = DepthKey((k.px[j] - eye.x) * f.x + (k.py[j] - eye.y) * f.y + (k.pz[j] - eye.z) * f.z);
+        const std::size_t first = b * kLanes;
+        for (std::size_t lane = std::max(first, head_); lane < std::min(first + kLanes, end_); ++lane) {
+            const std::size_t i = lane - head_;
+            keys[i] = std::uint64_t(depth[lane - first]) << 32 | std::uint64_t(i);
+        }
+    }
+    if (order.size() == n) {
+        bool holds = true;
+        for (std::size_t k = 1; k < n && holds; ++k) holds = keys[order[k - 1]] < keys[order[k]];
+        if (holds) return;
+    }
+    // Wider digits pay once their counts are small beside the keys.
+    if (n < 4096)
+        SortByHighWord<8>(keys, scratch);
+    else
+        SortByHighWord<11>(keys, scratch);
+    order.resize(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(keys[k]);
 }
 
 void ParticleSystem::WriteQuads(Mesh& out, const EffectViewer& viewer,
                                 const std::vector<std::uint32_t>& order, const Matrix4& model, bool colourUvs,
-                                std::size_t normalsFrom) const {
+                                std::size_t normalsFrom, std::vector<Quad>& quads) const {
     const std::size_t n = order.size();
     out.vertices.resize(4 * n);
     out.normals.resize(4 * n);
     out.uv.resize(4 * n);
+    // The quads are worked out block by block in emission order, then written out in drawing order.
+    quads.resize(n);
     // The quad's corners are affine in its centre and its two half-axes, so the viewer's axes are
     // turned into the mesh's space once and each centre by one transform.
     const Matrix4 toSpace = glm::inverse(model);
@@ -330,29 +501,113 @@ void ParticleSystem::WriteQuads(Mesh& out, const EffectViewer& viewer,
     const Vector3 normal = QuadNormal(model, viewer);
     std::fill(out.normals.begin() + long(4 * std::min(normalsFrom, n)), out.normals.end(), normal);
     const float aspect = std::isfinite(particleAspect) ? std::max(0.0f, particleAspect) : 1.0f;
+    const bool flutter = flutterSpeed != 0;
+
+    // The size curve's segments of non-zero length, each with what its cubic needs; a curve of
+    // more keys than room here is evaluated particle by particle.
+    struct Segment {
+        float from, to, scale, span, fromValue, toValue, outSlope, inSlope;
+    };
+    constexpr std::size_t kMaxSegments = 15;
+    std::array<Segment, kMaxSegments> segments{};
+    std::size_t segmentCount = 0;
+    const std::vector<Keyframe>& keys = sizeOverLifetime.keys();
+    const bool curve = !keys.empty(), fewKeys = keys.size() <= kMaxSegments + 1;
+    if (curve && fewKeys) {
+        for (std::size_t s = 0; s + 1 < keys.size(); ++s) {
+            const Keyframe &k0 = keys[s], &k1 = keys[s + 1];
+            const float span = k1.time - k0.time;
+            if (span > 0)
+                segments[segmentCount++] = {k0.time,  k1.time,  1 / span,      span,
+                                            k0.value, k1.value, k0.outTangent, k1.inTangent};
+        }
+    }
+    const Keyframe firstKey = curve ? keys.front() : Keyframe{}, lastKey = curve ? keys.back() : Keyframe{};
+
+    for (std::size_t b = head_ / kLanes; b < blocks_.size(); ++b) {
+        const Block& k = blocks_[b];
+        float t[kLanes], size[kLanes];
+        for (std::size_t j = 0; j < kLanes; ++j)
+            t[j] = Clamp01Lane(Select(k.ageScale[j] >= 0, k.age[j] * k.ageScale[j], 1.0f));
+        if (!curve) {
+            for (std::size_t j = 0; j < kLanes; ++j) size[j] = k.startSize[j];
+        } else if (fewKeys) {
+            // As AnimationCurve::Evaluate: the first value up to the first key, the last from the
+            // last key, the cubic of the segment in between.
+            float shape[kLanes];
+            for (std::size_t j = 0; j < kLanes; ++j)
+                shape[j] =
+                    Select((t[j] > firstKey.time) & (t[j] >= lastKey.time), lastKey.value, firstKey.value);
+            for (std::size_t s = 0; s < segmentCount; ++s) {
+                const Segment g = segments[s];
+                for (std::size_t j = 0; j < kLanes; ++j) {
+                    const float x = (t[j] - g.from) * g.scale, x2 = x * x, x3 = x2 * x;
+                    const float h00 = 2 * x3 - 3 * x2 + 1, h10 = x3 - 2 * x2 + x;
+                    const float h01 = -2 * x3 + 3 * x2, h11 = x3 - x2;
+                    const float value = h00 * g.fromValue + h10 * g.span * g.outSlope + h01 * g.toValue +
+                                        h11 * g.span * g.inSlope;
+                    shape[j] =
+                        Select((t[j] > firstKey.time) & (t[j] >= g.from) & (t[j] < g.to), value, shape[j]);
+                }
+            }
+            for (std::size_t j = 0; j < kLanes; ++j) size[j] = k.startSize[j] * shape[j];
+        } else {
+            for (std::size_t j = 0; j < kLanes; ++j)
+                size[j] = k.startSize[j] * sizeOverLifetime.Evaluate(t[j]);
+        }
+
+        // Fluttering paper shows its edge as it tumbles about its long axis, down to a sliver.
+        float lean[kLanes];
+        if (flutter) {
+            for (std::size_t j = 0; j < kLanes; ++j) {
+                float unused = 0, tumble = 0;
+                SinCosDegrees(k.flutterPhase[j] + flutterSpeed * k.age[j], unused, tumble);
+                lean[j] = Select(std::abs(tumble) < 0.05f, 0.05f, std::abs(tumble));
+            }
+        } else {
+            std::fill(std::begin(lean), std::end(lean), 1.0f);
+        }
+        float cx[kLanes], cy[kLanes], cz[kLanes], ax[kLanes], ay[kLanes], az[kLanes];
+        float ux[kLanes], uy[kLanes], uz[kLanes], su[kLanes], sv[kLanes];
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            const float halfW = size[j] * 0.5f, halfH = size[j] * aspect * 0.5f * lean[j];
+            float s = 0, c = 0;
+            SinCosDegrees(k.rotation[j], s, c);
+            ax[j] = (c * right.x + s * up.x) * halfW;
+            ay[j] = (c * right.y + s * up.y) * halfW;
+            az[j] = (c * right.z + s * up.z) * halfW;
+            ux[j] = (c * up.x - s * right.x) * halfH;
+            uy[j] = (c * up.y - s * right.y) * halfH;
+            uz[j] = (c * up.z - s * right.z) * halfH;
+            cx[j] = linear[0][0] * k.px[j] + linear[1][0] * k.py[j] + linear[2][0] * k.pz[j] + offset.x;
+            cy[j] = linear[0][1] * k.px[j] + linear[1][1] * k.py[j] + linear[2][1] * k.pz[j] + offset.y;
+            cz[j] = linear[0][2] * k.px[j] + linear[1][2] * k.py[j] + linear[2][2] * k.pz[j] + offset.z;
+            // Texel centres of the 2x2 colour texture sit at 0.25 and 0.75.
+            su[j] = 0.25f + 0.5f * Clamp01Lane(k.colorFraction[j]);
+            sv[j] = 0.25f + 0.5f * t[j];
+        }
+
+        const std::size_t first = b * kLanes;
+        for (std::size_t lane = std::max(first, head_); lane < std::min(first + kLanes, end_); ++lane) {
+            const std::size_t j = lane - first;
+            quads[lane - head_] = {
+                {cx[j], cy[j], cz[j]}, {ax[j], ay[j], az[j]}, {ux[j], uy[j], uz[j]}, {su[j], sv[j]}};
+        }
+    }
+
     Vector3* v = out.vertices.data();
     Vector2* uv = out.uv.data();
+    constexpr std::size_t kAhead = 16;  // the records are read out of order: fetched early
     for (std::size_t k = 0; k < n; ++k, v += 4, uv += 4) {
-        const Particle& p = particles_[order[k]];
-        float halfW = p.size * 0.5f, halfH = p.size * aspect * 0.5f;
-        if (flutterSpeed != 0) {
-            const float tumble = std::cos(glm::radians(p.flutterPhase + flutterSpeed * p.age));
-            halfH *= std::max(std::abs(tumble), 0.05f);
-        }
-        const float r = glm::radians(p.rotation), c = std::cos(r), s = std::sin(r);
-        const Vector3 across = (c * right + s * up) * halfW;
-        const Vector3 upward = (c * up - s * right) * halfH;
-        const Vector3 centre = linear * p.position + offset;
+        if (k + kAhead < n) __builtin_prefetch(&quads[order[k + kAhead]]);
+        const Quad& q = quads[order[k]];
         // Bottom-left, bottom-right, top-right, top-left: counter-clockwise as the viewer sees it.
-        v[0] = centre - across - upward;
-        v[1] = centre + across - upward;
-        v[2] = centre + across + upward;
-        v[3] = centre - across + upward;
+        v[0] = q.centre - q.across - q.upward;
+        v[1] = q.centre + q.across - q.upward;
+        v[2] = q.centre + q.across + q.upward;
+        v[3] = q.centre - q.across + q.upward;
         if (colourUvs) {
-            // Texel centres of the 2x2 colour texture sit at 0.25 and 0.75.
-            const Vector2 at(0.25f + 0.5f * Clamp01(p.colorFraction),
-                             0.25f + 0.5f * Clamp01(p.NormalizedAge()));
-            uv[0] = uv[1] = uv[2] = uv[3] = at;
+            uv[0] = uv[1] = uv[2] = uv[3] = q.colourUv;
         } else {
             uv[0] = {0, 0}, uv[1] = {1, 0}, uv[2] = {1, 1}, uv[3] = {0, 1};
         }
@@ -377,8 +632,9 @@ void ParticleSystem::BakeMesh(Mesh& out, const Camera* camera) const {
     const EffectViewer viewer = EffectViewer::From(camera);
     std::vector<std::uint32_t> order;
     std::vector<std::uint64_t> keys, scratch;
-    SortBackToFront(particles_, viewer, order, keys, scratch);
-    WriteQuads(out, viewer, order, Matrix4(1), false, 0);
+    std::vector<Quad> quads;
+    SortBackToFront(viewer, order, keys, scratch);
+    WriteQuads(out, viewer, order, Matrix4(1), false, 0, quads);
     out.triangles.clear();
     WriteTriangles(out.triangles, 0, order.size(), false);
     out.MarkChanged();
@@ -386,9 +642,9 @@ void ParticleSystem::BakeMesh(Mesh& out, const Camera* camera) const {
 
 void ParticleSystem::UpdateMesh(const Camera* camera) {
     const bool colourUvs = material_.Prepare(*this, true);
-    if (particles_.empty() && mesh_->vertices.empty()) return;
+    if (end_ == head_ && mesh_->vertices.empty()) return;
     const EffectViewer viewer = EffectViewer::From(camera);
-    SortForViewer(viewer);
+    SortBackToFront(viewer, order_, sortKeys_, sortScratch_);
 
     const Matrix4 model = transform()->LocalToWorldMatrix();
     const float det = glm::determinant(glm::mat3(model));
@@ -404,7 +660,7 @@ void ParticleSystem::UpdateMesh(const Camera* camera) {
         if (!(normal == quadNormal_)) normalQuads_ = 0;
         quadNormal_ = normal;
         WriteQuads(*mesh_, viewer, order_, model, colourUvs,
-                   std::min(normalQuads_, mesh_->normals.size() / 4));
+                   std::min(normalQuads_, mesh_->normals.size() / 4), quads_);
         normalQuads_ = order_.size();
         // Quad k's indices depend on k alone (and on the winding a mirrored transform needs), so
         // only the quads beyond those written before are added.

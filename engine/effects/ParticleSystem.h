@@ -46,17 +46,25 @@
 // transparent, sorted back to front; an "Unlit" material without a texture multiplies them. Like
 // LineRenderer, the component is a MeshRenderer whose mesh is its quads.
 //
-// Cost: the particles are one flat array of plain records and every buffer a frame needs (the draw
-// order, the depths, the mesh arrays) is kept between frames, so a steady frame allocates nothing.
-// The draw order is kept from frame to frame and only repaired (an insertion pass over an almost
-// sorted order, the newcomers sorted and merged in); the quads are written once, straight into the
-// object space the device draws them in. The colours do not go through a per-frame texture: a
+// Cost: the particles are kept field by field in blocks of eight (all eight x positions, then all
+// eight y positions, ...), so that a step or a frame runs down the same field of neighbouring
+// particles and the compiler turns those loops into vector code; nothing per particle branches,
+// divides or calls the maths library in a steady frame (sines and cosines of the rotations come
+// from a polynomial good to a float's precision). Dead particles leave without moving the others
+// where they can: those at the front (the oldest, the usual case) only move the start of the live
+// range; one that dies behind a live one closes its gap by moving those after it. Every buffer a
+// frame needs (the draw order, the depths, the mesh arrays) is kept between frames, so a steady
+// frame allocates nothing. The draw order is kept from frame to frame when nothing has moved
+// across another and nothing has arrived; otherwise the depths are radix sorted (three passes,
+// linear in the count). The quads are written once, straight into the object space the device
+// draws them in. The colours do not go through a per-frame texture: a
 // particle's colour is the bilinear function lerp(startColor, t1) x colorOverLifetime(t2) of its
 // colour fraction t1 and its normalised age t2, which a 2x2 texture sampled bilinearly gives
 // exactly (to 8-bit rounding); its texels change only when startColor or colorOverLifetime do.
 // So changing startColor recolours the live particles too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -97,7 +105,7 @@ struct Particle {
     float angularVelocity = 0;  // degrees per second
     float flutterPhase = 0;     // degrees
     float colorFraction = 0;    // where startColor was drawn between its two colours (0..1)
-    // As of the last step: the start values shaped by the over-lifetime settings.
+    // The start values shaped by the over-lifetime settings at the particle's age.
     float size = 1;
     Color color;
     float NormalizedAge() const { return lifetime > 0 ? age / lifetime : 1.0f; }
@@ -148,9 +156,11 @@ class ParticleSystem : public MeshRenderer {
     bool isPlaying() const { return playing_; }
     bool isEmitting() const { return emitting_; }
     // Playing, or particles still alive.
-    bool IsAlive() const { return playing_ || !particles_.empty(); }
-    int particleCount() const { return static_cast<int>(particles_.size()); }
-    const std::vector<Particle>& particles() const { return particles_; }
+    bool IsAlive() const { return playing_ || end_ > head_; }
+    int particleCount() const { return static_cast<int>(end_ - head_); }
+    // The live particles in emission order, gathered into records at the call (for tools and
+    // tests; a frame does not need them). The list is refilled by the next call.
+    const std::vector<Particle>& particles() const;
     // Seconds into the current cycle.
     float time() const { return time_; }
     // Restarts the random sequence from `seed` (and sets randomSeed).
@@ -167,24 +177,90 @@ class ParticleSystem : public MeshRenderer {
     void Update() override;
 
   private:
+    static constexpr std::size_t kLanes = 8;
+    // Eight particles, each field of them side by side. Lanes that hold no live particle have an
+    // endless lifetime and finite values, so that a step runs over whole blocks without counting
+    // them as dead or making them slow (no NaN, no denormal).
+    struct Block {
+        float px[kLanes], py[kLanes], pz[kLanes];  // world
+        float vx[kLanes], vy[kLanes], vz[kLanes];  // world units per second
+        float age[kLanes], lifetime[kLanes];
+        float ageScale[kLanes];  // 1 / lifetime (below 0 for a lifetime of 0: born at the end of life)
+        float rotation[kLanes], angularVelocity[kLanes];
+        float startSize[kLanes], flutterPhase[kLanes], colorFraction[kLanes];
+        float red[kLanes], green[kLanes], blue[kLanes], alpha[kLanes];  // start colour
+    };
+    static const Block kEmptyBlock;
+    // One particle's quad as a frame works it out: its centre, its two half-axes and the texture
+    // coordinates of its colour, in the mesh's space.
+    struct Quad {
+        Vector3 centre, across, upward;
+        Vector2 colourUv;
+        float unused = 0;  // a record of 48 bytes
+    };
+    using LaneField = float (Block::*)[kLanes];
+    static constexpr LaneField kFields[] = {&Block::px,
+                                            &Block::py,
+                                            &Block::pz,
+                                            &Block::vx,
+                                            &Block::vy,
+                                            &Block::vz,
+                                            &Block::age,
+                                            &Block::lifetime,
+                                            &Block::ageScale,
+                                            &Block::rotation,
+                                            &Block::angularVelocity,
+                                            &Block::startSize,
+                                            &Block::flutterPhase,
+                                            &Block::colorFraction,
+                                            &Block::red,
+                                            &Block::green,
+                                            &Block::blue,
+                                            &Block::alpha};
+
+    // How many particles of the cycle are due in the next `dt` seconds (bursts and rate), advancing
+    // the cycle's time.
+    long long AdvanceCycle(float dt);
+    // Ages and moves every particle by `dt` under gravity `g`; returns how many have died.
+    std::size_t Step(float dt, const Vector3& g);
+    // Removes the `dead` particles that died in the step, keeping the order of the others; with
+    // `remap` the draw order follows them.
+    void Retire(std::size_t dead, bool remap);
     void EmitNow(int count);
-    // Brings order_ up to date for the viewer: back to front, equal depths in emission order.
-    void SortForViewer(const EffectViewer& viewer);
+    // Room in the blocks for `count` more particles at the end of the live range.
+    void MakeRoom(std::size_t count);
+    bool DeadAt(std::size_t lane) const;
+    void EmptyLane(std::size_t lane);
+    void MoveLane(std::size_t from, std::size_t to);
+    // Puts `order` into drawing order for `viewer`: far to near, equal depths in emission order.
+    // `order` holds the particles ordered before, all of them still alive, or nothing; when it
+    // holds them all and their order still holds (nothing moved across another), it is kept.
+    // `keys` and `scratch` are working space kept by the caller for its capacity.
+    void SortBackToFront(const EffectViewer& viewer, std::vector<std::uint32_t>& order,
+                         std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch) const;
     // Writes four vertices per particle in `order` into `out`, in the space of a mesh drawn
     // through `model`; `colourUvs` addresses the colour texture instead of the quad's corners. The
-    // normals of the first `normalsFrom` quads are taken to be right already.
+    // normals of the first `normalsFrom` quads are taken to be right already. `quads` is working
+    // space.
     void WriteQuads(Mesh& out, const EffectViewer& viewer, const std::vector<std::uint32_t>& order,
-                    const Matrix4& model, bool colourUvs, std::size_t normalsFrom) const;
+                    const Matrix4& model, bool colourUvs, std::size_t normalsFrom,
+                    std::vector<Quad>& quads) const;
     void UpdateColourTexture();
     Orv::Random::Generator& Random();
     // As many particles as the settings can keep alive at once (at most maxParticles).
     std::size_t PeakCount() const;
 
-    std::vector<Particle> particles_;  // in emission order
-    // The drawing order as of the last UpdateMesh, less the particles that died since; the rest
-    // are working space kept for their capacity (merged_ maps indices across a step).
+    // The particles in emission order are lanes [head_, end_) of blocks_ (lane l is lane l % 8 of
+    // block l / 8); blocks_ ends with the block of the last one.
+    std::vector<Block> blocks_;
+    std::size_t head_ = 0, end_ = 0;
+    mutable std::vector<Particle> records_;  // what particles() hands out
+    // The drawing order as of the last UpdateMesh (indices from the first live particle), less the
+    // particles that died since, or nothing once a particle has arrived; the rest are working
+    // space kept for their capacity (merged_ maps indices across a step).
     std::vector<std::uint32_t> order_, merged_;
     std::vector<std::uint64_t> sortKeys_, sortScratch_;
+    std::vector<Quad> quads_;
     bool playing_ = false, emitting_ = false;
     float time_ = 0;
     double rateCarry_ = 0;
