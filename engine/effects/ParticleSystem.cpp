@@ -90,26 +90,29 @@ inline std::uint32_t DepthKey(float depth) {
 }
 
 // Sorts `keys` by their upper 32 bits, stably: a radix sort of kBits a digit, the counts of every
-// digit made in one read of the keys, a pass left out where all keys share its digit. `scratch`
-// is working space.
+// digit made in one read of the keys, a pass left out where all keys share its digit (the depths
+// of a cloud of particles usually share their top bits). `scratch` and `counts` are working space.
 template <int kBits>
-void SortByHighWord(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch) {
+void SortByHighWord(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch,
+                    std::vector<std::uint32_t>& counts) {
     constexpr int kPasses = (32 + kBits - 1) / kBits;
-    constexpr std::uint32_t kMask = (1u << kBits) - 1;
+    constexpr std::size_t kDigits = std::size_t(1) << kBits;
+    constexpr std::uint32_t kMask = kDigits - 1;
     const std::size_t n = keys.size();
     if (n < 2) return;
-    std::array<std::array<std::uint32_t, std::size_t(1) << kBits>, kPasses> counts{};
+    counts.assign(kPasses * kDigits, 0);
     for (std::uint64_t k : keys) {
         const auto high = std::uint32_t(k >> 32);
-        for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(high >> (kBits * pass)) & kMask];
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[pass * kDigits + ((high >> (kBits * pass)) & kMask)];
     }
     scratch.resize(n);
     for (int pass = 0; pass < kPasses; ++pass) {
         const int shift = 32 + kBits * pass;
-        auto& count = counts[pass];
+        std::uint32_t* count = counts.data() + pass * kDigits;
         if (count[(keys[0] >> shift) & kMask] == n) continue;
         std::uint32_t sum = 0;
-        for (std::uint32_t& c : count) sum += std::exchange(c, sum);
+        for (std::size_t d = 0; d < kDigits; ++d) sum += std::exchange(count[d], sum);
         for (std::uint64_t k : keys) scratch[count[(k >> shift) & kMask]++] = k;
         keys.swap(scratch);
     }
@@ -164,11 +167,12 @@ void ParticleSystem::Awake() {
     // Half as much again for the live range to move up the blocks (the oldest dying at its
     // front) before it has to be moved back down.
     blocks_.reserve((peak + peak / 2) / kLanes + 2);
+    deadPerBlock_.reserve(blocks_.capacity());
     order_.reserve(peak);
     merged_.reserve(peak);
-    sortKeys_.reserve(peak);
-    sortScratch_.reserve(peak);
-    quads_.reserve(peak);
+    sortSpace_.keys.reserve(peak);
+    sortSpace_.scratch.reserve(peak);
+    sortSpace_.counts.reserve(peak < 4096 ? 4 << 8 : 3 << 13);
     mesh_->vertices.reserve(4 * peak);
     mesh_->normals.reserve(4 * peak);
     mesh_->uv.reserve(4 * peak);
@@ -282,13 +286,15 @@ long long ParticleSystem::AdvanceCycle(float dt) {
 std::size_t ParticleSystem::Step(float dt, const Vector3& g) {
     // Exactly along the parabola: position += velocity dt + g dt^2 / 2, velocity += g dt.
     const Vector3 fall = g * (0.5f * dt * dt), pull = g * dt;
-    std::int32_t dead[kLanes] = {};
+    deadPerBlock_.resize(blocks_.size());
+    std::size_t total = 0;
     for (std::size_t b = head_ / kLanes; b < blocks_.size(); ++b) {
         Block& k = blocks_[b];
+        std::int32_t gone[kLanes];
         for (std::size_t j = 0; j < kLanes; ++j) {
             const float age = k.age[j] + dt;
             k.age[j] = age;
-            dead[j] += age >= k.lifetime[j];
+            gone[j] = age >= k.lifetime[j];
             k.px[j] += k.vx[j] * dt + fall.x;
             k.py[j] += k.vy[j] * dt + fall.y;
             k.pz[j] += k.vz[j] * dt + fall.z;
@@ -297,9 +303,11 @@ std::size_t ParticleSystem::Step(float dt, const Vector3& g) {
             k.vz[j] += pull.z;
             k.rotation[j] += k.angularVelocity[j] * dt;
         }
+        std::int32_t dead = 0;
+        for (std::int32_t d : gone) dead += d;
+        deadPerBlock_[b] = std::uint32_t(dead);
+        total += std::size_t(dead);
     }
-    std::size_t total = 0;
-    for (std::int32_t d : dead) total += std::size_t(d);
     return total;
 }
 
@@ -310,39 +318,58 @@ bool ParticleSystem::DeadAt(std::size_t lane) const {
 
 void ParticleSystem::EmptyLane(std::size_t lane) {
     Block& b = blocks_[lane / kLanes];
-    for (LaneField f : kFields) (b.*f)[lane % kLanes] = (kEmptyBlock.*f)[0];
+    ForEachField([&](auto field) { (b.*field)[lane % kLanes] = (kEmptyBlock.*field)[0]; });
 }
 
 void ParticleSystem::MoveLane(std::size_t from, std::size_t to) {
     const Block& a = blocks_[from / kLanes];
     Block& b = blocks_[to / kLanes];
-    for (LaneField f : kFields) (b.*f)[to % kLanes] = (a.*f)[from % kLanes];
+    ForEachField([&](auto field) { (b.*field)[to % kLanes] = (a.*field)[from % kLanes]; });
 }
 
 void ParticleSystem::Retire(std::size_t dead, bool remap) {
-    const std::size_t count = end_ - head_;
-    if (remap) merged_.resize(count);
-    // The oldest usually die first: those at the front only move the start of the live range.
-    std::size_t front = 0;
-    for (; dead > 0 && DeadAt(head_ + front); ++front, --dead) {
-        EmptyLane(head_ + front);
-        if (remap) merged_[front] = kDead;
+    // The first and the last of the dead, found through the blocks' counts.
+    std::size_t firstBlock = head_ / kLanes, lastBlock = blocks_.size() - 1;
+    while (deadPerBlock_[firstBlock] == 0) ++firstBlock;
+    while (deadPerBlock_[lastBlock] == 0) --lastBlock;
+    std::size_t first = firstBlock * kLanes, last = lastBlock * kLanes + kLanes - 1;
+    while (!DeadAt(first)) ++first;
+    while (!DeadAt(last)) --last;
+    // merged_ holds each particle's new lane (or kDead) until the new start is known.
+    if (remap) {
+        merged_.resize(end_ - head_);
+        for (std::size_t i = 0; i < merged_.size(); ++i) merged_[i] = static_cast<std::uint32_t>(head_ + i);
     }
-    const std::size_t start = head_ + front;
-    if (dead > 0) {
-        // Behind a live one, the gap a dead one leaves is closed by moving the later ones down.
-        std::size_t to = start;
-        for (std::size_t from = start; from < end_; ++from) {
+    std::size_t start = head_;
+    if (last + 1 - head_ - dead <= end_ - first - dead) {
+        // Those ahead of the last dead move up, the last first.
+        std::size_t to = last + 1;
+        for (std::size_t from = last + 1; from-- > head_;) {
             const bool gone = DeadAt(from);
-            if (remap) merged_[from - head_] = gone ? kDead : static_cast<std::uint32_t>(to - start);
+            if (remap) merged_[from - head_] = gone ? kDead : static_cast<std::uint32_t>(to - 1);
+            if (gone) continue;
+            if (--to != from) MoveLane(from, to);
+        }
+        for (std::size_t lane = head_; lane < to; ++lane) EmptyLane(lane);
+        start = to;
+    } else {
+        // Those behind the first dead move down, the first first.
+        std::size_t to = first;
+        for (std::size_t from = first; from < end_; ++from) {
+            const bool gone = DeadAt(from);
+            if (remap) merged_[from - head_] = gone ? kDead : static_cast<std::uint32_t>(to);
             if (gone) continue;
             if (from != to) MoveLane(from, to);
             ++to;
         }
         for (std::size_t lane = to; lane < end_; ++lane) EmptyLane(lane);
         end_ = to;
-    } else if (remap) {
-        for (std::size_t i = front; i < count; ++i) merged_[i] = static_cast<std::uint32_t>(i - front);
+    }
+    if (remap) {
+        std::size_t w = 0;
+        for (std::uint32_t index : order_)
+            if (merged_[index] != kDead) order_[w++] = static_cast<std::uint32_t>(merged_[index] - start);
+        order_.resize(w);
     }
     head_ = start;
     if (head_ == end_) {
@@ -350,12 +377,6 @@ void ParticleSystem::Retire(std::size_t dead, bool remap) {
         head_ = end_ = 0;
     } else {
         blocks_.resize((end_ + kLanes - 1) / kLanes);
-    }
-    if (remap) {
-        std::size_t w = 0;
-        for (std::uint32_t index : order_)
-            if (merged_[index] != kDead) order_[w++] = merged_[index];
-        order_.resize(w);
     }
 }
 
@@ -390,7 +411,6 @@ void ParticleSystem::EmitNow(int count) {
         const float spin = startRotation.Lerp(draw());
         const float turn = angularVelocity.Lerp(draw());
         const float fraction = draw();
-        const Color colour = startColor.Lerp(fraction);
         const float phase = 360 * draw();
         const float du = draw(), dv = draw(), pu = draw(), pv = draw();
 
@@ -422,7 +442,6 @@ void ParticleSystem::EmitNow(int count) {
         b.startSize[j] = size;
         b.flutterPhase[j] = phase;
         b.colorFraction[j] = fraction;
-        b.red[j] = colour.r, b.green[j] = colour.g, b.blue[j] = colour.b, b.alpha[j] = colour.a;
     }
 }
 
@@ -438,11 +457,11 @@ const std::vector<Particle>& ParticleSystem::particles() const {
         p.age = b.age[j];
         p.lifetime = b.lifetime[j];
         p.startSize = b.startSize[j];
-        p.startColor = {b.red[j], b.green[j], b.blue[j], b.alpha[j]};
         p.rotation = b.rotation[j];
         p.angularVelocity = b.angularVelocity[j];
         p.flutterPhase = b.flutterPhase[j];
         p.colorFraction = b.colorFraction[j];
+        p.startColor = startColor.Lerp(p.colorFraction);
         const float t = Clamp01(p.NormalizedAge());
         p.size = p.startSize * (curve ? sizeOverLifetime.Evaluate(t) : 1.0f);
         p.color = Multiply(p.startColor, colorOverLifetime.Evaluate(t));
@@ -451,10 +470,10 @@ const std::vector<Particle>& ParticleSystem::particles() const {
 }
 
 void ParticleSystem::SortBackToFront(const EffectViewer& viewer, std::vector<std::uint32_t>& order,
-                                     std::vector<std::uint64_t>& keys,
-                                     std::vector<std::uint64_t>& scratch) const {
+                                     SortSpace& space) const {
     // (depth key, index) pairs: sorted by the key alone, stably, equal depths keep emission order.
     const std::size_t n = end_ - head_;
+    std::vector<std::uint64_t>& keys = space.keys;
     keys.resize(n);
     const Vector3 eye = viewer.position, f = viewer.forward;
     for (std::size_t b = head_ / kLanes; b < blocks_.size(); ++b) {
@@ -463,34 +482,43 @@ void ParticleSystem::SortBackToFront(const EffectViewer& viewer, std::vector<std
         for (std::size_t j = 0; j < kLanes; ++j)
             depth[j] = DepthKey((k.px[j] - eye.x) * f.x + (k.py[j] - eye.y) * f.y + (k.pz[j] - eye.z) * f.z);
         const std::size_t first = b * kLanes;
-        for (std::size_t lane = std::max(first, head_); lane < std::min(first + kLanes, end_); ++lane) {
-            const std::size_t i = lane - head_;
-            keys[i] = std::uint64_t(depth[lane - first]) << 32 | std::uint64_t(i);
+        if (first >= head_ && first + kLanes <= end_) {
+            const std::uint64_t index = first - head_;
+            std::uint64_t* out = keys.data() + index;
+            for (std::size_t j = 0; j < kLanes; ++j) out[j] = std::uint64_t(depth[j]) << 32 | (index + j);
+        } else {
+            for (std::size_t lane = std::max(first, head_); lane < std::min(first + kLanes, end_); ++lane)
+                keys[lane - head_] = std::uint64_t(depth[lane - first]) << 32 | std::uint64_t(lane - head_);
         }
     }
     if (order.size() == n) {
-        bool holds = true;
-        for (std::size_t k = 1; k < n && holds; ++k) holds = keys[order[k - 1]] < keys[order[k]];
+        bool holds = n == 0 || order[0] < n;
+        for (std::size_t k = 1; k < n && holds; ++k)
+            holds = order[k] < n && keys[order[k - 1]] < keys[order[k]];
         if (holds) return;
     }
-    // Wider digits pay once their counts are small beside the keys.
+    // Wider digits (fewer passes) pay once their counts are small beside the keys.
     if (n < 4096)
-        SortByHighWord<8>(keys, scratch);
+        SortByHighWord<8>(keys, space.scratch, space.counts);
     else
-        SortByHighWord<11>(keys, scratch);
+        SortByHighWord<13>(keys, space.scratch, space.counts);
     order.resize(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(keys[k]);
 }
 
 void ParticleSystem::WriteQuads(Mesh& out, const EffectViewer& viewer,
                                 const std::vector<std::uint32_t>& order, const Matrix4& model, bool colourUvs,
-                                std::size_t normalsFrom, std::vector<Quad>& quads) const {
+                                std::size_t normalsFrom, std::vector<std::uint32_t>& rank) const {
     const std::size_t n = order.size();
     out.vertices.resize(4 * n);
     out.normals.resize(4 * n);
     out.uv.resize(4 * n);
-    // The quads are worked out block by block in emission order, then written out in drawing order.
-    quads.resize(n);
+    // The quads are worked out block by block in emission order, each written at its place in the
+    // drawing order.
+    rank.resize(n);
+    for (std::size_t k = 0; k < n; ++k) rank[order[k]] = static_cast<std::uint32_t>(k);
+    Vector3* v = out.vertices.data();
+    Vector2* uv = out.uv.data();
     // The quad's corners are affine in its centre and its two half-axes, so the viewer's axes are
     // turned into the mesh's space once and each centre by one transform.
     const Matrix4 toSpace = glm::inverse(model);
@@ -567,49 +595,45 @@ void ParticleSystem::WriteQuads(Mesh& out, const EffectViewer& viewer,
         } else {
             std::fill(std::begin(lean), std::end(lean), 1.0f);
         }
-        float cx[kLanes], cy[kLanes], cz[kLanes], ax[kLanes], ay[kLanes], az[kLanes];
-        float ux[kLanes], uy[kLanes], uz[kLanes], su[kLanes], sv[kLanes];
+        // The corners, bottom-left, bottom-right, top-right, top-left (counter-clockwise as the
+        // viewer sees them): the centre less or plus the two half-axes.
+        float x0[kLanes], y0[kLanes], z0[kLanes], x1[kLanes], y1[kLanes], z1[kLanes];
+        float x2[kLanes], y2[kLanes], z2[kLanes], x3[kLanes], y3[kLanes], z3[kLanes];
+        float su[kLanes], sv[kLanes];
         for (std::size_t j = 0; j < kLanes; ++j) {
             const float halfW = size[j] * 0.5f, halfH = size[j] * aspect * 0.5f * lean[j];
             float s = 0, c = 0;
             SinCosDegrees(k.rotation[j], s, c);
-            ax[j] = (c * right.x + s * up.x) * halfW;
-            ay[j] = (c * right.y + s * up.y) * halfW;
-            az[j] = (c * right.z + s * up.z) * halfW;
-            ux[j] = (c * up.x - s * right.x) * halfH;
-            uy[j] = (c * up.y - s * right.y) * halfH;
-            uz[j] = (c * up.z - s * right.z) * halfH;
-            cx[j] = linear[0][0] * k.px[j] + linear[1][0] * k.py[j] + linear[2][0] * k.pz[j] + offset.x;
-            cy[j] = linear[0][1] * k.px[j] + linear[1][1] * k.py[j] + linear[2][1] * k.pz[j] + offset.y;
-            cz[j] = linear[0][2] * k.px[j] + linear[1][2] * k.py[j] + linear[2][2] * k.pz[j] + offset.z;
+            const float ax = (c * right.x + s * up.x) * halfW, ay = (c * right.y + s * up.y) * halfW,
+                        az = (c * right.z + s * up.z) * halfW;
+            const float ux = (c * up.x - s * right.x) * halfH, uy = (c * up.y - s * right.y) * halfH,
+                        uz = (c * up.z - s * right.z) * halfH;
+            const float cx =
+                linear[0][0] * k.px[j] + linear[1][0] * k.py[j] + linear[2][0] * k.pz[j] + offset.x;
+            const float cy =
+                linear[0][1] * k.px[j] + linear[1][1] * k.py[j] + linear[2][1] * k.pz[j] + offset.y;
+            const float cz =
+                linear[0][2] * k.px[j] + linear[1][2] * k.py[j] + linear[2][2] * k.pz[j] + offset.z;
+            x0[j] = cx - ax - ux, y0[j] = cy - ay - uy, z0[j] = cz - az - uz;
+            x1[j] = cx + ax - ux, y1[j] = cy + ay - uy, z1[j] = cz + az - uz;
+            x2[j] = cx + ax + ux, y2[j] = cy + ay + uy, z2[j] = cz + az + uz;
+            x3[j] = cx - ax + ux, y3[j] = cy - ay + uy, z3[j] = cz - az + uz;
             // Texel centres of the 2x2 colour texture sit at 0.25 and 0.75.
             su[j] = 0.25f + 0.5f * Clamp01Lane(k.colorFraction[j]);
             sv[j] = 0.25f + 0.5f * t[j];
         }
-
         const std::size_t first = b * kLanes;
         for (std::size_t lane = std::max(first, head_); lane < std::min(first + kLanes, end_); ++lane) {
-            const std::size_t j = lane - first;
-            quads[lane - head_] = {
-                {cx[j], cy[j], cz[j]}, {ax[j], ay[j], az[j]}, {ux[j], uy[j], uz[j]}, {su[j], sv[j]}};
-        }
-    }
-
-    Vector3* v = out.vertices.data();
-    Vector2* uv = out.uv.data();
-    constexpr std::size_t kAhead = 16;  // the records are read out of order: fetched early
-    for (std::size_t k = 0; k < n; ++k, v += 4, uv += 4) {
-        if (k + kAhead < n) __builtin_prefetch(&quads[order[k + kAhead]]);
-        const Quad& q = quads[order[k]];
-        // Bottom-left, bottom-right, top-right, top-left: counter-clockwise as the viewer sees it.
-        v[0] = q.centre - q.across - q.upward;
-        v[1] = q.centre + q.across - q.upward;
-        v[2] = q.centre + q.across + q.upward;
-        v[3] = q.centre - q.across + q.upward;
-        if (colourUvs) {
-            uv[0] = uv[1] = uv[2] = uv[3] = q.colourUv;
-        } else {
-            uv[0] = {0, 0}, uv[1] = {1, 0}, uv[2] = {1, 1}, uv[3] = {0, 1};
+            const std::size_t j = lane - first, at = 4 * std::size_t(rank[lane - head_]);
+            v[at] = {x0[j], y0[j], z0[j]};
+            v[at + 1] = {x1[j], y1[j], z1[j]};
+            v[at + 2] = {x2[j], y2[j], z2[j]};
+            v[at + 3] = {x3[j], y3[j], z3[j]};
+            if (colourUvs) {
+                uv[at] = uv[at + 1] = uv[at + 2] = uv[at + 3] = Vector2(su[j], sv[j]);
+            } else {
+                uv[at] = {0, 0}, uv[at + 1] = {1, 0}, uv[at + 2] = {1, 1}, uv[at + 3] = {0, 1};
+            }
         }
     }
 }
@@ -630,11 +654,10 @@ void ParticleSystem::UpdateColourTexture() {
 
 void ParticleSystem::BakeMesh(Mesh& out, const Camera* camera) const {
     const EffectViewer viewer = EffectViewer::From(camera);
-    std::vector<std::uint32_t> order;
-    std::vector<std::uint64_t> keys, scratch;
-    std::vector<Quad> quads;
-    SortBackToFront(viewer, order, keys, scratch);
-    WriteQuads(out, viewer, order, Matrix4(1), false, 0, quads);
+    std::vector<std::uint32_t> order, rank;
+    SortSpace space;
+    SortBackToFront(viewer, order, space);
+    WriteQuads(out, viewer, order, Matrix4(1), false, 0, rank);
     out.triangles.clear();
     WriteTriangles(out.triangles, 0, order.size(), false);
     out.MarkChanged();
@@ -644,7 +667,7 @@ void ParticleSystem::UpdateMesh(const Camera* camera) {
     const bool colourUvs = material_.Prepare(*this, true);
     if (end_ == head_ && mesh_->vertices.empty()) return;
     const EffectViewer viewer = EffectViewer::From(camera);
-    SortBackToFront(viewer, order_, sortKeys_, sortScratch_);
+    SortBackToFront(viewer, order_, sortSpace_);
 
     const Matrix4 model = transform()->LocalToWorldMatrix();
     const float det = glm::determinant(glm::mat3(model));
@@ -660,7 +683,7 @@ void ParticleSystem::UpdateMesh(const Camera* camera) {
         if (!(normal == quadNormal_)) normalQuads_ = 0;
         quadNormal_ = normal;
         WriteQuads(*mesh_, viewer, order_, model, colourUvs,
-                   std::min(normalQuads_, mesh_->normals.size() / 4), quads_);
+                   std::min(normalQuads_, mesh_->normals.size() / 4), merged_);
         normalQuads_ = order_.size();
         // Quad k's indices depend on k alone (and on the winding a mirrored transform needs), so
         // only the quads beyond those written before are added.

@@ -49,15 +49,16 @@
 // Cost: the particles are kept field by field in blocks of eight (all eight x positions, then all
 // eight y positions, ...), so that a step or a frame runs down the same field of neighbouring
 // particles and the compiler turns those loops into vector code; nothing per particle branches,
-// divides or calls the maths library in a steady frame (sines and cosines of the rotations come
-// from a polynomial good to a float's precision). Dead particles leave without moving the others
-// where they can: those at the front (the oldest, the usual case) only move the start of the live
-// range; one that dies behind a live one closes its gap by moving those after it. Every buffer a
-// frame needs (the draw order, the depths, the mesh arrays) is kept between frames, so a steady
-// frame allocates nothing. The draw order is kept from frame to frame when nothing has moved
-// across another and nothing has arrived; otherwise the depths are radix sorted (three passes,
-// linear in the count). The quads are written once, straight into the object space the device
-// draws them in. The colours do not go through a per-frame texture: a
+// divides or calls the maths library in a steady frame (the sines and cosines of rotations and
+// tumbles come from a polynomial good to a float's precision). The dead leave without moving
+// every other particle: the survivors on the side of fewer, ahead of the last dead or behind the
+// first, move up or down to close the gaps, so none move when the oldest die first (as they do
+// when lifetimes are alike). Every buffer a frame needs (the draw order, the depth keys, the mesh
+// arrays) is kept between frames, so a steady frame allocates nothing. The draw order is kept
+// from frame to frame while nothing moves across another and nothing arrives; otherwise the depth
+// keys are radix sorted (linear in the count, leaving out the digits all of them share). The quads
+// are written once, straight into the object space the device draws them in, each at its place in
+// the drawing order. The colours do not go through a per-frame texture: a
 // particle's colour is the bilinear function lerp(startColor, t1) x colorOverLifetime(t2) of its
 // colour fraction t1 and its normalised age t2, which a 2x2 texture sampled bilinearly gives
 // exactly (to 8-bit rounding); its texels change only when startColor or colorOverLifetime do.
@@ -100,7 +101,7 @@ struct Particle {
     Vector3 velocity{0, 0, 0};  // world units per second
     float age = 0, lifetime = 1;
     float startSize = 1;
-    Color startColor;
+    Color startColor;           // startColor at colorFraction
     float rotation = 0;         // degrees in the view plane
     float angularVelocity = 0;  // degrees per second
     float flutterPhase = 0;     // degrees
@@ -188,43 +189,25 @@ class ParticleSystem : public MeshRenderer {
         float ageScale[kLanes];  // 1 / lifetime (below 0 for a lifetime of 0: born at the end of life)
         float rotation[kLanes], angularVelocity[kLanes];
         float startSize[kLanes], flutterPhase[kLanes], colorFraction[kLanes];
-        float red[kLanes], green[kLanes], blue[kLanes], alpha[kLanes];  // start colour
     };
     static const Block kEmptyBlock;
-    // One particle's quad as a frame works it out: its centre, its two half-axes and the texture
-    // coordinates of its colour, in the mesh's space.
-    struct Quad {
-        Vector3 centre, across, upward;
-        Vector2 colourUv;
-        float unused = 0;  // a record of 48 bytes
-    };
-    using LaneField = float (Block::*)[kLanes];
-    static constexpr LaneField kFields[] = {&Block::px,
-                                            &Block::py,
-                                            &Block::pz,
-                                            &Block::vx,
-                                            &Block::vy,
-                                            &Block::vz,
-                                            &Block::age,
-                                            &Block::lifetime,
-                                            &Block::ageScale,
-                                            &Block::rotation,
-                                            &Block::angularVelocity,
-                                            &Block::startSize,
-                                            &Block::flutterPhase,
-                                            &Block::colorFraction,
-                                            &Block::red,
-                                            &Block::green,
-                                            &Block::blue,
-                                            &Block::alpha};
+    // Calls `f` with each field of a block (as a pointer to member).
+    template <typename F>
+    static void ForEachField(F&& f) {
+        f(&Block::px), f(&Block::py), f(&Block::pz), f(&Block::vx), f(&Block::vy), f(&Block::vz);
+        f(&Block::age), f(&Block::lifetime), f(&Block::ageScale), f(&Block::rotation);
+        f(&Block::angularVelocity), f(&Block::startSize), f(&Block::flutterPhase), f(&Block::colorFraction);
+    }
 
     // How many particles of the cycle are due in the next `dt` seconds (bursts and rate), advancing
     // the cycle's time.
     long long AdvanceCycle(float dt);
-    // Ages and moves every particle by `dt` under gravity `g`; returns how many have died.
+    // Ages and moves every particle by `dt` under gravity `g`; returns how many have died (and
+    // leaves how many in each block in deadPerBlock_).
     std::size_t Step(float dt, const Vector3& g);
     // Removes the `dead` particles that died in the step, keeping the order of the others; with
-    // `remap` the draw order follows them.
+    // `remap` the draw order follows them. The survivors on the side of fewer move up or down to
+    // close the gaps: none move when the dead are the oldest.
     void Retire(std::size_t dead, bool remap);
     void EmitNow(int count);
     // Room in the blocks for `count` more particles at the end of the live range.
@@ -235,16 +218,20 @@ class ParticleSystem : public MeshRenderer {
     // Puts `order` into drawing order for `viewer`: far to near, equal depths in emission order.
     // `order` holds the particles ordered before, all of them still alive, or nothing; when it
     // holds them all and their order still holds (nothing moved across another), it is kept.
-    // `keys` and `scratch` are working space kept by the caller for its capacity.
+    // `space` is working space kept by the caller for its capacity.
+    struct SortSpace {
+        std::vector<std::uint64_t> keys, scratch;  // (depth key, index) pairs
+        std::vector<std::uint32_t> counts;         // of each digit
+    };
     void SortBackToFront(const EffectViewer& viewer, std::vector<std::uint32_t>& order,
-                         std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch) const;
+                         SortSpace& space) const;
     // Writes four vertices per particle in `order` into `out`, in the space of a mesh drawn
     // through `model`; `colourUvs` addresses the colour texture instead of the quad's corners. The
-    // normals of the first `normalsFrom` quads are taken to be right already. `quads` is working
-    // space.
+    // normals of the first `normalsFrom` quads are taken to be right already. `rank` is working
+    // space (each particle's place in `order`).
     void WriteQuads(Mesh& out, const EffectViewer& viewer, const std::vector<std::uint32_t>& order,
                     const Matrix4& model, bool colourUvs, std::size_t normalsFrom,
-                    std::vector<Quad>& quads) const;
+                    std::vector<std::uint32_t>& rank) const;
     void UpdateColourTexture();
     Orv::Random::Generator& Random();
     // As many particles as the settings can keep alive at once (at most maxParticles).
@@ -254,13 +241,13 @@ class ParticleSystem : public MeshRenderer {
     // block l / 8); blocks_ ends with the block of the last one.
     std::vector<Block> blocks_;
     std::size_t head_ = 0, end_ = 0;
+    std::vector<std::uint32_t> deadPerBlock_;
     mutable std::vector<Particle> records_;  // what particles() hands out
     // The drawing order as of the last UpdateMesh (indices from the first live particle), less the
     // particles that died since, or nothing once a particle has arrived; the rest are working
     // space kept for their capacity (merged_ maps indices across a step).
     std::vector<std::uint32_t> order_, merged_;
-    std::vector<std::uint64_t> sortKeys_, sortScratch_;
-    std::vector<Quad> quads_;
+    SortSpace sortSpace_;
     bool playing_ = false, emitting_ = false;
     float time_ = 0;
     double rateCarry_ = 0;

@@ -345,6 +345,76 @@ TEST_F(ParticleTest, RotationTurnsTheQuadInTheViewPlane) {
     EXPECT_NEAR(along.y, 1, 1e-4f) << "the long side stands upright";
 }
 
+TEST_F(ParticleTest, QuadsTurnByTheirRotationWhateverItsQuarterAndTurns) {
+    // The rotation's sine and cosine are worked out in quarters of a turn: every quarter, both
+    // signs and whole extra turns must give the quad the turn the angle says.
+    auto* cam = world.MakeCamera();
+    for (float degrees : {0.0f, 30.0f, 45.0f, 89.0f, 90.0f, 135.0f, 180.0f, 200.0f, 270.0f, 315.0f, -30.0f,
+                          -135.0f, -260.0f, 405.0f, 1000.0f, -1000.0f, 123456.0f}) {
+        auto* ps = System();
+        ps->startSpeed = 0;
+        ps->startRotation = degrees;
+        ps->particleAspect = 0.5f;
+        ps->Emit(1);
+        Mesh m;
+        ps->BakeMesh(m, cam);
+        ASSERT_EQ(m.vertices.size(), 4u);
+        const double r = double(degrees) * 3.14159265358979323846 / 180;
+        const Vector3 along = m.vertices[1] - m.vertices[0], upward = m.vertices[3] - m.vertices[0];
+        EXPECT_NEAR(along.x, std::cos(r), 1e-5) << degrees;
+        EXPECT_NEAR(along.y, std::sin(r), 1e-5) << degrees;
+        EXPECT_NEAR(upward.x, -0.5 * std::sin(r), 1e-5) << degrees;
+        EXPECT_NEAR(upward.y, 0.5 * std::cos(r), 1e-5) << degrees;
+        Destroy(ps->gameObject());
+        world.Frames(1, 0);
+    }
+}
+
+TEST_F(ParticleTest, DeathsKeepTheSurvivorsAndTheirOrder) {
+    // Whoever dies, the others stay themselves and in emission order, the newcomers after them:
+    // the oldest dying first, deaths spread among the old, and the young dying among the old.
+    struct Case {
+        const char* what;
+        FloatRange lifetime;
+    };
+    for (Case c : {Case{"all live as long", {0.5f, 0.5f}}, Case{"lives spread", {0.3f, 0.6f}},
+                   Case{"some die young", {0.02f, 0.8f}}}) {
+        auto* ps = System(c.what);
+        ps->startLifetime = c.lifetime;
+        ps->startSpeed = {1, 2};
+        ps->startSize = {0.1f, 0.2f};
+        ps->startRotation = {0, 360};
+        ps->angularVelocity = {-90, 90};
+        ps->rateOverTime = 400;
+        ps->maxParticles = 300;
+        const float dt = 1 / 30.0f;
+        for (int frame = 0; frame < 120; ++frame) {
+            if (frame == 90) ps->rateOverTime = 0;  // then only deaths
+            const std::vector<Particle> before = ps->particles();
+            ps->Simulate(dt);
+            const std::vector<Particle>& after = ps->particles();
+            std::size_t k = 0;
+            for (const Particle& p : before) {
+                if (!(p.age + dt < p.lifetime)) continue;
+                ASSERT_LT(k, after.size()) << c.what << ", frame " << frame;
+                const Particle& q = after[k++];
+                ASSERT_EQ(q.age, p.age + dt) << c.what << ", frame " << frame << ", survivor " << k - 1;
+                ASSERT_EQ(q.lifetime, p.lifetime) << c.what << ", frame " << frame;
+                ASSERT_EQ(q.startSize, p.startSize);
+                ASSERT_EQ(q.angularVelocity, p.angularVelocity);
+                ASSERT_EQ(q.flutterPhase, p.flutterPhase);
+                ASSERT_EQ(q.colorFraction, p.colorFraction);
+                ASSERT_EQ(q.velocity, p.velocity);
+                ASSERT_LT(glm::distance(q.position, p.position + p.velocity * dt), 1e-5f);
+            }
+            for (; k < after.size(); ++k) ASSERT_EQ(after[k].age, 0) << c.what << ": newcomers come last";
+        }
+        EXPECT_EQ(ps->particleCount(), 0) << c.what;
+        Destroy(ps->gameObject());
+        world.Frames(1, 0);
+    }
+}
+
 TEST_F(ParticleTest, TheFrameBuildsTheDrawnQuadsHeadless) {
     world.MakeCamera();
     auto* ps = System();
