@@ -215,14 +215,14 @@ class ParticleSystem : public MeshRenderer {
     bool DeadAt(std::size_t lane) const;
     void EmptyLane(std::size_t lane);
     void MoveLane(std::size_t from, std::size_t to);
-    // Puts `order` into drawing order for `viewer`: far to near, equal depths in emission order.
-    // `order` holds the particles ordered before, all of them still alive, or nothing; when it
-    // holds them all and their order still holds (nothing moved across another), it is kept.
-    // `space` is working space kept by the caller for its capacity.
+    // Working space of the depth sort, kept for its capacity.
     struct SortSpace {
         std::vector<std::uint64_t> keys, scratch;  // (depth key, index) pairs
         std::vector<std::uint32_t> counts;         // of each digit
     };
+    // Puts `order` into drawing order for `viewer`: far to near, equal depths in emission order.
+    // `order` holds the particles ordered before, all of them still alive, or nothing; when it
+    // holds them all and their order still holds (nothing moved across another), it is kept.
     void SortBackToFront(const EffectViewer& viewer, std::vector<std::uint32_t>& order,
                          SortSpace& space) const;
     // Writes four vertices per particle in `order` into `out`, in the space of a mesh drawn
