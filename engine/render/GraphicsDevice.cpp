@@ -51,6 +51,36 @@ void main() {
 }
 )";
 
+// Lit for a mesh whose triangles each have one normal at all three corners (the flat-shaded
+// primitives): the lighting is the same all over a triangle, so it is worked out once per corner
+// and the fragments only copy it.
+const char* kLitFlatVertex = R"(
+layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec3 a_Normal;
+layout(location = 3) in mat4 a_MVP;
+layout(location = 7) in mat3 a_NormalMatrix;
+layout(location = 10) in vec4 a_Color0;
+uniform vec3 u_LightDir;
+uniform vec3 u_LightColor;
+uniform vec3 u_Ambient;
+flat out vec4 v_Color;
+void main() {
+    vec3 n = normalize(a_NormalMatrix * a_Normal);
+    float diffuse = max(dot(n, -u_LightDir), 0.0);
+    vec3 lit = a_Color0.rgb * (u_Ambient + u_LightColor * diffuse);
+    v_Color = vec4(min(lit, vec3(1.0)), a_Color0.a);
+    gl_Position = a_MVP * vec4(a_Position, 1.0);
+}
+)";
+
+const char* kFlatFragment = R"(
+flat in vec4 v_Color;
+out vec4 o_Color;
+void main() {
+    o_Color = v_Color;
+}
+)";
+
 const char* kLitFragment = R"(
 in vec3 v_Normal;
 in vec2 v_UV;
@@ -231,6 +261,9 @@ struct Program {
     Vector2 sentScreen{-1};
     // The material's _Color0 goes with each instance instead of as a uniform (and the fallback).
     std::optional<Color> instanceColor;
+    // What draws a flat mesh (see GpuMesh::flat) with the same pixels for less, if anything: it
+    // reads the same material values.
+    Program* flat = nullptr;
 };
 
 // One material as a program draws it: renderers whose states are equal can share a draw.
@@ -258,6 +291,8 @@ struct GpuMesh {
     unsigned version = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    // Each triangle has one normal at all three of its corners: lighting is the same all over it.
+    bool flat = false;
     // A sphere around every vertex, in the mesh's own space, for culling.
     Vector3 center{0};
     float radius = 0;
@@ -331,10 +366,14 @@ std::vector<std::pair<int, GraphicsDevice::OverlayPass>>& OverlayPasses() {
 
 // A material shader's program, compiled and linked, with its uniforms' locations and defaults.
 // Leaves it in use.
-Program MakeProgram(const std::string& name, GraphicsDevice::Dialect dialect) {
+// A program from the sources of `source` (by default the shader's own), with the material values
+// of shader `name`.
+Program MakeProgram(const std::string& name, GraphicsDevice::Dialect dialect,
+                    const std::string& source = {}) {
+    const std::string& src = source.empty() ? name : source;
     Program p;
-    p.id = Link(GraphicsDevice::ShaderSource(name, false, dialect),
-                GraphicsDevice::ShaderSource(name, true, dialect), name);
+    p.id = Link(GraphicsDevice::ShaderSource(src, false, dialect),
+                GraphicsDevice::ShaderSource(src, true, dialect), src);
     p.lightDir = glGetUniformLocation(p.id, "u_LightDir");
     p.lightColor = glGetUniformLocation(p.id, "u_LightColor");
     p.ambient = glGetUniformLocation(p.id, "u_Ambient");
@@ -372,6 +411,7 @@ const Material& FallbackMaterial() {
 struct GraphicsDevice::Impl {
     Dialect dialect;
     std::map<std::string, Program> programs;
+    Program litFlat;
     Program overlay;
     // The GPU copies' map entries come from a pool that keeps the memory of those that went, so a
     // mesh or texture first drawn mid-level (a particle system's first frame) finds room there.
@@ -621,10 +661,16 @@ struct GraphicsDevice::Impl {
             std::vector<std::uint32_t>& idx = meshIndices;
             idx.clear();
             idx.reserve(mesh->triangles.size());
+            g.flat = true;
+            auto normal = [&](std::uint32_t i) {
+                return Vector3(data[i * 8 + 3], data[i * 8 + 4], data[i * 8 + 5]);
+            };
             for (std::size_t i = 0; i + 2 < mesh->triangles.size(); i += 3) {
                 auto a = mesh->triangles[i], b = mesh->triangles[i + 1], c = mesh->triangles[i + 2];
-                if (a < mesh->vertices.size() && b < mesh->vertices.size() && c < mesh->vertices.size())
+                if (a < mesh->vertices.size() && b < mesh->vertices.size() && c < mesh->vertices.size()) {
                     idx.insert(idx.end(), {a, b, c});
+                    g.flat = g.flat && normal(a) == normal(b) && normal(a) == normal(c);
+                }
             }
             BindVao(g.vao);
             glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -662,6 +708,12 @@ struct GraphicsDevice::Impl {
         if (std::find(names.begin(), names.end(), shader) == names.end()) return ProgramFor("Lit");
         Program& p = programs.emplace(shader, MakeProgram(shader, dialect)).first->second;
         boundProgram = p.id;
+        if (shader == "Lit") {
+            // Flat meshes (every primitive) draw with Lit's flat form: made with it.
+            litFlat = MakeProgram("Lit", dialect, "LitFlat");
+            boundProgram = litFlat.id;
+            p.flat = &litFlat;
+        }
         return p;
     }
 
@@ -705,9 +757,8 @@ struct GraphicsDevice::Impl {
         return draw;
     }
 
-    // Sends what the draw needs and the program does not already hold.
-    void Apply(const MaterialState& st, const std::array<float, 9>& light) {
-        Program& p = *st.program;
+    // Sends what the draw needs and the program (the state's, or its flat one) does not already hold.
+    void Apply(const MaterialState& st, Program& p, const std::array<float, 9>& light) {
         UseProgram(p.id);
         if (!p.lightSent || p.sentLight != light) {
             glUniform3fv(p.lightDir, 1, &light[0]);
@@ -768,6 +819,8 @@ std::string GraphicsDevice::ShaderSource(const std::string& name, bool fragment,
     const char* body = nullptr;
     if (name == "Overlay")
         body = fragment ? kOverlayFragment : kOverlayVertex;
+    else if (name == "LitFlat")
+        body = fragment ? kFlatFragment : kLitFlatVertex;
     else if (!fragment)
         body = kMeshVertex;
     else if (name == "Lit")
@@ -834,6 +887,7 @@ GraphicsDevice::GraphicsDevice(Dialect dialect, int samples) : impl_(std::make_u
 GraphicsDevice::~GraphicsDevice() {
     Impl& d = *impl_;
     for (auto& [name, p] : d.programs) glDeleteProgram(p.id);
+    glDeleteProgram(d.litFlat.id);
     glDeleteProgram(d.overlay.id);
     for (auto& [k, t] : d.textures) glDeleteTextures(1, &t.id);
     for (auto& [k, m] : d.meshes) {
@@ -1133,7 +1187,8 @@ void GraphicsDevice::Impl::BeginTransparent() {
 
 // One batch, its instances read from the instance buffer bound as GL_ARRAY_BUFFER.
 void GraphicsDevice::Impl::DrawBatch(const Batch& b, const std::array<float, 9>& light, RenderStats& stats) {
-    Apply(states[std::size_t(b.state)], light);
+    const MaterialState& st = states[std::size_t(b.state)];
+    Apply(st, b.mesh->flat && st.program->flat ? *st.program->flat : *st.program, light);
     // A mirrored transform turns the triangles around; keep their fronts visible.
     SetFrontFace(b.mirrored ? GL_CW : GL_CCW);
     BindVao(b.mesh->vao);

@@ -89,7 +89,7 @@ TEST(OffscreenBackend, CapturesClearColourAndAQuadInTheTopHalf) {
 }
 
 TEST(OffscreenBackend, ShadersDifferOnlyInTheirVersionLine) {
-    for (std::string name : {"Lit", "Unlit", "Bar", "Grid", "Overlay"})
+    for (std::string name : {"Lit", "LitFlat", "Unlit", "Bar", "Grid", "Overlay"})
         for (bool fragment : {false, true}) {
             std::string gl = GraphicsDevice::ShaderSource(name, fragment, GraphicsDevice::Dialect::GL33);
             std::string es = GraphicsDevice::ShaderSource(name, fragment, GraphicsDevice::Dialect::GLES30);

@@ -10,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Texture2D.h"
@@ -416,4 +417,55 @@ TEST(SaveFrame, WritesWhatCaptureFrameReads) {
                 << x << "," << y;
     std::remove(file.c_str());
     EXPECT_FALSE(renderer.backend().SaveFrame("/nonexistent-folder/frame.png"));
+}
+
+// A mesh whose triangles each have one normal is lit once per corner, one with normals that vary
+// across a triangle per pixel: the first shows what the second would on the same faces, and the
+// second still shades smoothly.
+TEST(RenderFrame, LitShowsTheSameOnFlatMeshesAndShadesSmoothOnes) {
+    Testing::OffscreenRenderer renderer(64, 64);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    auto* light = GameObject::Create("Light", &s)->AddComponent<Light>();
+    light->transform()->localRotation = EulerDegrees({10, 10, 0});
+    light->color = Color::FromHex("#FFE0C0");
+    light->ambientColor = Color::FromHex("#303848");
+    auto lit = std::make_shared<Material>("Lit");
+    lit->SetColor("_Color0", Color::FromHex("#C08040"));
+    // A quad facing `normal` (turned and stretched by its transform); `bent` tilts the normals of
+    // its right-hand corners, and `sliver` adds a triangle of no area whose corners disagree.
+    auto quad = [](Vector3 normal, Vector3 bent, bool sliver) {
+        auto m = std::make_shared<Mesh>();
+        m->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+        m->normals = {normal, bent, bent, normal};
+        m->triangles = {0, 1, 2, 0, 2, 3};
+        if (sliver) {
+            m->vertices.insert(m->vertices.end(), {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+            m->normals.insert(m->normals.end(), {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+            m->triangles.insert(m->triangles.end(), {4, 5, 6});
+        }
+        return m;
+    };
+    auto add = [&](std::shared_ptr<Mesh> mesh, Vector3 pos) {
+        auto* r = AddQuad(s, lit, pos, {0.9f, 0.9f, 1.5f});
+        r->transform()->localRotation = EulerDegrees({10, 15, 0});
+        r->SetMesh(std::move(mesh));
+    };
+    const Vector3 n = glm::normalize(Vector3(0.2f, 0.3f, 1));
+    add(quad(n, n, false), {-0.5f, 0.5f, 0});  // flat
+    add(quad(n, n, true), {0.5f, 0.5f, 0});    // the same, per pixel
+    add(quad(Vector3(0, 0, 1), glm::normalize(Vector3(1, 0, 0.2f)), false), {0, -0.5f, 0});  // smooth
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    Testing::SaveIfAsked(frame, "lit_flat_and_smooth");
+    for (auto [x, y] : {std::pair{10, 40}, {16, 48}, {22, 56}}) {
+        Color32 flat = ScreenPixel(frame, x, y), perPixel = ScreenPixel(frame, x + 32, y);
+        EXPECT_TRUE(Near(flat, perPixel, 1)) << x << "," << y;
+        EXPECT_GT(flat.r, 60) << "lit, not the background";
+    }
+    EXPECT_GT(ScreenPixel(frame, 26, 16).r, ScreenPixel(frame, 38, 16).r + 20)
+        << "the smooth quad darkens towards its bent side";
+    EXPECT_GT(ScreenPixel(frame, 32, 16).r, ScreenPixel(frame, 38, 16).r + 5)
+        << "and keeps doing so across a triangle";
 }
