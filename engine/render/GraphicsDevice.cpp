@@ -293,6 +293,11 @@ struct GpuMesh {
     GLsizei count = 0;
     // Each triangle has one normal at all three of its corners: lighting is the same all over it.
     bool flat = false;
+    // A flat mesh as the flat programs draw it (made on first such draw): positions and normals
+    // only, corners shared between triangles wherever a triangle's last corner (whose values a
+    // flat output takes) still has the triangle's own normal.
+    GLuint weldedVao = 0, weldedVbo = 0, weldedIbo = 0;
+    unsigned weldedVersion = 0;
     // A sphere around every vertex, in the mesh's own space, for culling.
     Vector3 center{0};
     float radius = 0;
@@ -443,6 +448,12 @@ struct GraphicsDevice::Impl {
     // The frame's scratch, kept so that a steady frame allocates nothing.
     std::vector<float> meshData;
     std::vector<std::uint32_t> meshIndices;
+    struct WeldedCorner {
+        Vector3 position, normal;
+        int next;  // the next corner at the same position, -1 at the end
+    };
+    std::vector<WeldedCorner> weldedCorners;
+    FrameHashTable<int> cornersAt;  // the first welded corner at a position, by its bits
     std::vector<MaterialState> states;
     // A material's state and, for a shader that takes its colour per instance, that colour.
     struct MaterialDraw {
@@ -633,7 +644,10 @@ struct GraphicsDevice::Impl {
     GpuMesh* MeshFor(const Mesh* mesh) {
         if (!mesh || mesh->triangles.empty() || mesh->vertices.empty()) return nullptr;
         GpuMesh& g = meshes[mesh];
-        if (g.life && !g.life->alive) g = GpuMesh{};
+        if (g.life && !g.life->alive) {  // a new mesh at a freed one's address
+            DeleteMesh(g);
+            g = GpuMesh{};
+        }
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
             glGenBuffers(1, &g.vbo);
@@ -700,8 +714,93 @@ struct GraphicsDevice::Impl {
         return &g;
     }
 
-    // Compiled at its first use (the warm-up of the first scene that draws with it): a program
-    // costs the driver a compile and its memory, and a scene draws with few of the shaders.
+    // The welded copy of a flat mesh (see GpuMesh::welded*), made again when the mesh changed.
+    // Triangles keep their corners in their order: the rasteriser may cover an edge's pixels
+    // differently when a triangle starts at another corner. Its last corner gets a corner at that
+    // place with its normal (the other half of a quad made one), its other two any corner at
+    // their places.
+    void Weld(GpuMesh& g, const Mesh& mesh) {
+        if (g.weldedVersion == g.version) return;
+        const std::size_t n = mesh.vertices.size();
+        auto normalOf = [&](std::uint32_t i) {
+            return i < mesh.normals.size() ? mesh.normals[i] : Vector3(0, 0, 1);
+        };
+        auto hashOf = [](Vector3 p) {
+            std::size_t h = std::bit_cast<std::uint32_t>(p.x);
+            h = h * 1099511628211ull ^ std::bit_cast<std::uint32_t>(p.y);
+            return h * 1099511628211ull ^ std::bit_cast<std::uint32_t>(p.z);
+        };
+        auto same = [](Vector3 a, Vector3 b) {
+            return std::bit_cast<std::array<std::uint32_t, 3>>(a) ==
+                   std::bit_cast<std::array<std::uint32_t, 3>>(b);
+        };
+        weldedCorners.clear();
+        cornersAt.Clear();
+        std::vector<std::uint32_t>& idx = meshIndices;
+        idx.clear();
+        auto firstAt = [&](Vector3 p) -> int* {
+            return cornersAt.Find(hashOf(p),
+                                  [&](int c) { return same(weldedCorners[std::size_t(c)].position, p); });
+        };
+        auto add = [&](Vector3 p, Vector3 normal) {
+            const int c = int(weldedCorners.size());
+            int* first = firstAt(p);
+            if (first) {
+                weldedCorners.push_back({p, normal, weldedCorners[std::size_t(*first)].next});
+                weldedCorners[std::size_t(*first)].next = c;
+            } else {
+                weldedCorners.push_back({p, normal, -1});
+                cornersAt.Insert(hashOf(p), c);
+            }
+            return c;
+        };
+        for (std::size_t i = 0; i + 2 < mesh.triangles.size(); i += 3) {
+            const std::uint32_t t[3] = {mesh.triangles[i], mesh.triangles[i + 1], mesh.triangles[i + 2]};
+            if (t[0] >= n || t[1] >= n || t[2] >= n) continue;
+            const Vector3 normal = normalOf(t[0]);
+            for (int k = 0; k < 2; ++k) {
+                int* c = firstAt(mesh.vertices[t[k]]);
+                idx.push_back(std::uint32_t(c ? *c : add(mesh.vertices[t[k]], normal)));
+            }
+            int last = -1;
+            if (int* c = firstAt(mesh.vertices[t[2]]))
+                for (int e = *c; e >= 0 && last < 0; e = weldedCorners[std::size_t(e)].next)
+                    if (same(weldedCorners[std::size_t(e)].normal, normal)) last = e;
+            if (last < 0) last = add(mesh.vertices[t[2]], normal);
+            idx.push_back(std::uint32_t(last));
+        }
+        std::vector<float>& data = meshData;
+        data.clear();
+        for (const WeldedCorner& c : weldedCorners)
+            data.insert(data.end(),
+                        {c.position.x, c.position.y, c.position.z, c.normal.x, c.normal.y, c.normal.z});
+        const bool fresh = !g.weldedVao;
+        if (fresh) {
+            glGenVertexArrays(1, &g.weldedVao);
+            glGenBuffers(1, &g.weldedVbo);
+            glGenBuffers(1, &g.weldedIbo);
+        }
+        BindVao(g.weldedVao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.weldedVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.weldedIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                     GL_STATIC_DRAW);
+        if (fresh) {
+            const GLsizei stride = 6 * sizeof(float);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(3 * sizeof(float)));
+            for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + kInstanceAttributes; ++a) {
+                glEnableVertexAttribArray(a);
+                glVertexAttribDivisor(a, 1);
+            }
+        }
+        g.weldedVersion = g.version;
+    }
+
     Program& ProgramFor(const std::string& shader) {
         if (auto it = programs.find(shader); it != programs.end()) return it->second;
         const auto& names = Material::ShaderNames();
@@ -783,6 +882,17 @@ struct GraphicsDevice::Impl {
         if (p.texture >= 0) BindTexture(st.texture);
     }
 
+    static void DeleteMesh(GpuMesh& g) {
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ibo);
+        if (g.weldedVao) {
+            glDeleteVertexArrays(1, &g.weldedVao);
+            glDeleteBuffers(1, &g.weldedVbo);
+            glDeleteBuffers(1, &g.weldedIbo);
+        }
+    }
+
     // Frees the GPU copies of meshes and textures that no longer exist.
     void Collect() {
         for (auto it = textures.begin(); it != textures.end();) {
@@ -795,9 +905,7 @@ struct GraphicsDevice::Impl {
         }
         for (auto it = meshes.begin(); it != meshes.end();) {
             if (it->second.life && !it->second.life->alive) {
-                glDeleteVertexArrays(1, &it->second.vao);
-                glDeleteBuffers(1, &it->second.vbo);
-                glDeleteBuffers(1, &it->second.ibo);
+                DeleteMesh(it->second);
                 it = meshes.erase(it);
             } else {
                 ++it;
@@ -890,11 +998,7 @@ GraphicsDevice::~GraphicsDevice() {
     glDeleteProgram(d.litFlat.id);
     glDeleteProgram(d.overlay.id);
     for (auto& [k, t] : d.textures) glDeleteTextures(1, &t.id);
-    for (auto& [k, m] : d.meshes) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
+    for (auto& [k, m] : d.meshes) d.DeleteMesh(m);
     glDeleteTextures(1, &d.white);
     if (d.atlas.id) glDeleteTextures(1, &d.atlas.id);
     glDeleteVertexArrays(1, &d.overlayVao);
@@ -1034,6 +1138,7 @@ void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
         const MaterialDraw md = StateFor(mat ? *mat : fallback);
         p.state = md.state;
         p.color = md.color;
+        if (gm->flat && states[std::size_t(md.state)].program->flat) Weld(*gm, *r->mesh());
         p.model = r->transform()->LocalToWorldMatrix();
         // Parts of one object (a head and its hair) keep their scene order among themselves: where
         // their surfaces meet at equal depth, the later one still wins the pixel.
@@ -1188,10 +1293,11 @@ void GraphicsDevice::Impl::BeginTransparent() {
 // One batch, its instances read from the instance buffer bound as GL_ARRAY_BUFFER.
 void GraphicsDevice::Impl::DrawBatch(const Batch& b, const std::array<float, 9>& light, RenderStats& stats) {
     const MaterialState& st = states[std::size_t(b.state)];
-    Apply(st, b.mesh->flat && st.program->flat ? *st.program->flat : *st.program, light);
+    const bool flat = b.mesh->flat && st.program->flat;
+    Apply(st, flat ? *st.program->flat : *st.program, light);
     // A mirrored transform turns the triangles around; keep their fronts visible.
     SetFrontFace(b.mirrored ? GL_CW : GL_CCW);
-    BindVao(b.mesh->vao);
+    BindVao(flat ? b.mesh->weldedVao : b.mesh->vao);
     const GLsizei stride = kInstanceFloats * sizeof(float);
     const std::uintptr_t base = std::uintptr_t(b.first) * stride;
     for (GLuint c = 0; c < 4; ++c)
@@ -1263,14 +1369,19 @@ void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderSt
     stateOfMaterial.Clear();
     statesByHash.Clear();
     std::vector<GpuMesh*> meshOfState;
-    GpuMesh* anyMesh = MeshFor(Mesh::Primitive(PrimitiveType::Quad).get());
+    const Mesh* quad = Mesh::Primitive(PrimitiveType::Quad).get();
+    GpuMesh* anyMesh = MeshFor(quad);
     runtime.ForEachComponent(true, [&](Component* c) {
         auto* r = dynamic_cast<MeshRenderer*>(c);
         if (!r) return true;
-        GpuMesh* gm = MeshFor(r->mesh().get());
-        if (!gm || gm->count == 0) gm = anyMesh;  // drawn later (particles): its state still counts
+        const Mesh* mesh = r->mesh().get();
+        GpuMesh* gm = MeshFor(mesh);
+        if (!gm || gm->count == 0)
+            gm = anyMesh, mesh = quad;  // drawn later (particles): its state still counts
         auto mat = r->activeMaterial();
         const int state = StateFor(mat ? *mat : FallbackMaterial()).state;
+        // Drawn the way the frame will draw it: a flat mesh from its welded copy.
+        if (gm->flat && states[std::size_t(state)].program->flat) Weld(*gm, *mesh);
         if (std::size_t(state) >= meshOfState.size()) meshOfState.resize(std::size_t(state) + 1, nullptr);
         if (!meshOfState[std::size_t(state)]) meshOfState[std::size_t(state)] = gm;
         return true;

@@ -1,8 +1,10 @@
 // Frames drawn offscreen and read back: what each built-in shader shows, depth, and textures.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
@@ -419,9 +421,9 @@ TEST(SaveFrame, WritesWhatCaptureFrameReads) {
     EXPECT_FALSE(renderer.backend().SaveFrame("/nonexistent-folder/frame.png"));
 }
 
-// A mesh whose triangles each have one normal is lit once per corner, one with normals that vary
-// across a triangle per pixel: the first shows what the second would on the same faces, and the
-// second still shades smoothly.
+// A mesh whose triangles each have one normal is lit once per corner (from a copy whose corners
+// are shared between faces), one with normals that vary across a triangle per pixel: a cube shows
+// what the second way would show on the same faces, and a smooth quad still shades smoothly.
 TEST(RenderFrame, LitShowsTheSameOnFlatMeshesAndShadesSmoothOnes) {
     Testing::OffscreenRenderer renderer(64, 64);
     Runtime rt;
@@ -433,37 +435,43 @@ TEST(RenderFrame, LitShowsTheSameOnFlatMeshesAndShadesSmoothOnes) {
     light->ambientColor = Color::FromHex("#303848");
     auto lit = std::make_shared<Material>("Lit");
     lit->SetColor("_Color0", Color::FromHex("#C08040"));
-    // A quad facing `normal` (turned and stretched by its transform); `bent` tilts the normals of
-    // its right-hand corners, and `sliver` adds a triangle of no area whose corners disagree.
-    auto quad = [](Vector3 normal, Vector3 bent, bool sliver) {
-        auto m = std::make_shared<Mesh>();
-        m->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-        m->normals = {normal, bent, bent, normal};
-        m->triangles = {0, 1, 2, 0, 2, 3};
-        if (sliver) {
-            m->vertices.insert(m->vertices.end(), {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
-            m->normals.insert(m->normals.end(), {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
-            m->triangles.insert(m->triangles.end(), {4, 5, 6});
-        }
-        return m;
-    };
-    auto add = [&](std::shared_ptr<Mesh> mesh, Vector3 pos) {
-        auto* r = AddQuad(s, lit, pos, {0.9f, 0.9f, 1.5f});
-        r->transform()->localRotation = EulerDegrees({10, 15, 0});
+    auto add = [&](std::shared_ptr<const Mesh> mesh, Vector3 pos, Vector3 scale, Vector3 degrees) {
+        auto* r = AddQuad(s, lit, pos, scale);
+        r->transform()->localRotation = EulerDegrees(degrees);
         r->SetMesh(std::move(mesh));
     };
-    const Vector3 n = glm::normalize(Vector3(0.2f, 0.3f, 1));
-    add(quad(n, n, false), {-0.5f, 0.5f, 0});  // flat
-    add(quad(n, n, true), {0.5f, 0.5f, 0});    // the same, per pixel
-    add(quad(Vector3(0, 0, 1), glm::normalize(Vector3(1, 0, 0.2f)), false), {0, -0.5f, 0});  // smooth
+    // The cube, and a copy with a triangle of no area whose corners disagree (so not flat), one
+    // world unit (32 pixels) to its right.
+    auto cube = Mesh::Primitive(PrimitiveType::Cube);
+    auto twin = std::make_shared<Mesh>();
+    twin->vertices = cube->vertices;
+    twin->normals = cube->normals;
+    twin->triangles = cube->triangles;
+    twin->vertices.insert(twin->vertices.end(), 3, Vector3(0));
+    twin->normals.insert(twin->normals.end(), {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    twin->triangles.insert(twin->triangles.end(), {24, 25, 26});
+    const Vector3 cubeScale(0.5f, 0.4f, 0.6f), cubeTurn(30, 40, 10);
+    add(cube, {-0.5f, 0.5f, 0}, cubeScale, cubeTurn);
+    add(twin, {0.5f, 0.5f, 0}, cubeScale, cubeTurn);
+    // A quad whose right-hand corners have their normals tilted.
+    auto smooth = std::make_shared<Mesh>();
+    const Vector3 bent = glm::normalize(Vector3(1, 0, 0.2f));
+    smooth->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    smooth->normals = {{0, 0, 1}, bent, bent, {0, 0, 1}};
+    smooth->triangles = {0, 1, 2, 0, 2, 3};
+    add(smooth, {0, -0.5f, 0}, {0.9f, 0.9f, 1}, {10, 15, 0});
     rt.Tick(1 / 60.0f);
     Image frame = renderer.Render();
     Testing::SaveIfAsked(frame, "lit_flat_and_smooth");
-    for (auto [x, y] : {std::pair{10, 40}, {16, 48}, {22, 56}}) {
-        Color32 flat = ScreenPixel(frame, x, y), perPixel = ScreenPixel(frame, x + 32, y);
-        EXPECT_TRUE(Near(flat, perPixel, 1)) << x << "," << y;
-        EXPECT_GT(flat.r, 60) << "lit, not the background";
-    }
+
+    std::set<std::array<int, 3>> shades;
+    for (int y = 32; y < 64; ++y)
+        for (int x = 0; x < 32; ++x) {
+            Color32 flat = ScreenPixel(frame, x, y), perPixel = ScreenPixel(frame, x + 32, y);
+            ASSERT_TRUE(Near(flat, perPixel, 1)) << x << "," << y;
+            if (flat.r > 0) shades.insert({flat.r, flat.g, flat.b});
+        }
+    EXPECT_EQ(shades.size(), 3u) << "three faces in view, each in one shade of its own";
     EXPECT_GT(ScreenPixel(frame, 26, 16).r, ScreenPixel(frame, 38, 16).r + 20)
         << "the smooth quad darkens towards its bent side";
     EXPECT_GT(ScreenPixel(frame, 32, 16).r, ScreenPixel(frame, 38, 16).r + 5)
