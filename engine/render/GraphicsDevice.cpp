@@ -543,7 +543,8 @@ struct GraphicsDevice::Impl {
     }
 
     // Frames are drawn multisampled (when the driver offers it) for smooth 3-D edges, then
-    // resolved into a plain framebuffer that is read back or copied to the window.
+    // resolved into a plain framebuffer that is read back or copied to the window. Depth has no
+    // stencil beside it (nothing draws with one), so a depth write need not keep stencil bits.
     void EnsureFramebuffer(int w, int h) {
         if (fbo && w == fbWidth && h == fbHeight) return;
         if (!fbo) {
@@ -559,21 +560,20 @@ struct GraphicsDevice::Impl {
         glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             throw std::runtime_error("the offscreen framebuffer is incomplete");
         if (samples > 1) {
             glBindRenderbuffer(GL_RENDERBUFFER, msColorRb);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
             glBindRenderbuffer(GL_RENDERBUFFER, msDepthRb);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
             glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColorRb);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                      msDepthRb);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepthRb);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
                 // Without multisampling the frame still draws, only with harder edges.
                 glDeleteFramebuffers(1, &msFbo);
