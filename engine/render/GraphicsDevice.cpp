@@ -1369,15 +1369,15 @@ void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderSt
     stateOfMaterial.Clear();
     statesByHash.Clear();
     std::vector<GpuMesh*> meshOfState;
-    const Mesh* quad = Mesh::Primitive(PrimitiveType::Quad).get();
-    GpuMesh* anyMesh = MeshFor(quad);
+    const Mesh* quadMesh = Mesh::Primitive(PrimitiveType::Quad).get();
+    GpuMesh* anyMesh = MeshFor(quadMesh);
     runtime.ForEachComponent(true, [&](Component* c) {
         auto* r = dynamic_cast<MeshRenderer*>(c);
         if (!r) return true;
         const Mesh* mesh = r->mesh().get();
         GpuMesh* gm = MeshFor(mesh);
         if (!gm || gm->count == 0)
-            gm = anyMesh, mesh = quad;  // drawn later (particles): its state still counts
+            gm = anyMesh, mesh = quadMesh;  // drawn later (particles): its state still counts
         auto mat = r->activeMaterial();
         const int state = StateFor(mat ? *mat : FallbackMaterial()).state;
         // Drawn the way the frame will draw it: a flat mesh from its welded copy.
