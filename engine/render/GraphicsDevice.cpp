@@ -1329,10 +1329,11 @@ void GraphicsDevice::Impl::BindWarmUpTarget(FrameTarget target) {
         glBindRenderbuffer(GL_RENDERBUFFER, warmColorRb);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, kSide, kSide);
         glBindRenderbuffer(GL_RENDERBUFFER, warmDepthRb);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, kSide, kSide);
+        // The formats of the frame's own framebuffer, which the driver compiles its draws for.
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, kSide, kSide);
         glBindFramebuffer(GL_FRAMEBUFFER, warmFbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, warmColorRb);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, warmDepthRb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, warmDepthRb);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, warmFbo);
 }
