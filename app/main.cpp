@@ -227,6 +227,8 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     ApplyMallocSettings();
+    // Before any thread exists: the driver reads it from the environment.
+    Engine::RequestThreadedDriver();
     Options options;
     try {
         options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));

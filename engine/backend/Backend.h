@@ -88,6 +88,13 @@ class Backend {
     }
 };
 
+// Asks the OpenGL driver to run its own work (state validation, vertex processing on a software
+// rasteriser) on a thread of its own, so that the game thread only queues commands: Mesa's
+// threaded dispatch. Other drivers ignore the request. It sets the driver's environment
+// variable, so it must be called before any other thread starts and before the first backend is
+// created; a choice already in the environment (mesa_glthread=false, say) is kept.
+void RequestThreadedDriver();
+
 // Creates the backend the options ask for. Throws std::runtime_error with the reason when the
 // platform cannot provide it (for instance no display and no offscreen driver).
 std::unique_ptr<Backend> CreateBackend(const BackendOptions& options);

@@ -74,6 +74,18 @@ case "${1:-}" in
     run 0 game --headless --release --data-dir "$WORK/d" --quit-after-level
     [ "$(stage_in "$WORK/d/Persistent/data.bin")" = 1 ] || fail "a loss changed the stage"
     ;;
+  threaded-driver)
+    # The game asks for the driver's threaded dispatch unless the environment chose; either way the
+    # frames are the same. The level is played by its script, so the picture has moved things in it.
+    stage=$(grep -o 'scenes/levels/[A-Za-z0-9_]*\.json' content/scenes/Core.json | grep -n WhackASlacker | cut -d: -f1)
+    for choice in default false; do
+      envs=(env -u mesa_glthread -u OH_CONTENT_DIR)
+      [ "$choice" = default ] || envs+=(mesa_glthread=$choice)
+      run 0 "${envs[@]}" "$OH_BIN" --strict --headless --release --no-analytics --data-dir "$WORK/$choice" --frames 120 \
+        --stage $((stage - 1)) --script tests/e2e/whack_win.script --screenshot "$WORK/$choice.png"
+    done
+    python3 bench/png_diff.py "$WORK/default.png" "$WORK/false.png" >"$WORK/diff" || { cat "$WORK/diff"; fail "the frames differ"; }
+    ;;
   development-build-file)
     run 0 game --headless --development --data-dir "$WORK/d" --quit-after-level
     [ "$(stage_in "$WORK/d/Persistent/data.json")" = 1 ] || fail "development save does not hold stage 1"

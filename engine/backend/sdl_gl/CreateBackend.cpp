@@ -1,6 +1,7 @@
 // Chooses the backend for a run: the plain headless one when nothing is drawn, otherwise SDL with
 // OpenGL, in a window or (headless) on the offscreen driver.
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/backend/Backend.h"
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -17,6 +18,10 @@ std::unique_ptr<Backend> CreateBackend(const BackendOptions& options) {
         return std::make_unique<HeadlessBackend>();
     }
     return std::make_unique<SdlGlBackend>(options);
+}
+
+void RequestThreadedDriver() {
+    setenv("mesa_glthread", "true", /*overwrite=*/0);
 }
 
 Rect SafeAreaFor(const BackendOptions& options, int width, int height) {
