@@ -693,25 +693,31 @@ struct GraphicsDevice::Impl {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)), idx.data(),
                          GL_STATIC_DRAW);
-            if (g.version == 0) {
-                const GLsizei stride = 8 * sizeof(float);
-                glEnableVertexAttribArray(0);
-                glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-                glEnableVertexAttribArray(1);
-                glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                                      reinterpret_cast<void*>(3 * sizeof(float)));
-                glEnableVertexAttribArray(2);
-                glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                                      reinterpret_cast<void*>(6 * sizeof(float)));
-                for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + kInstanceAttributes; ++a) {
-                    glEnableVertexAttribArray(a);
-                    glVertexAttribDivisor(a, 1);
-                }
-            }
+            if (g.version == 0) SetMeshAttributes(/*withUv=*/true);
             g.count = GLsizei(idx.size());
             g.version = mesh->version();
         }
         return &g;
+    }
+
+    // The vertex layout of the bound VAO's mesh buffer: position and normal, then the texture
+    // coordinate when the mesh has one (the welded copies of flat meshes do not), floats packed
+    // corner by corner; the per-instance attributes advance once per instance.
+    static void SetMeshAttributes(bool withUv) {
+        const GLsizei stride = GLsizei((withUv ? 8 : 6) * sizeof(float));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        if (withUv) {
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(6 * sizeof(float)));
+        }
+        for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + kInstanceAttributes; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
     }
 
     // The welded copy of a flat mesh (see GpuMesh::welded*), made again when the mesh changed.
@@ -786,18 +792,7 @@ struct GraphicsDevice::Impl {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.weldedIbo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)), idx.data(),
                      GL_STATIC_DRAW);
-        if (fresh) {
-            const GLsizei stride = 6 * sizeof(float);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(3 * sizeof(float)));
-            for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + kInstanceAttributes; ++a) {
-                glEnableVertexAttribArray(a);
-                glVertexAttribDivisor(a, 1);
-            }
-        }
+        if (fresh) SetMeshAttributes(/*withUv=*/false);
         g.weldedVersion = g.version;
     }
 
