@@ -211,6 +211,42 @@ TEST(RenderStats, CountDrawsTrianglesAndTexelBytesOfTheLastFrame) {
     EXPECT_EQ(renderer.backend().LastRenderStats().textureBytesUploaded, 4 * 2 * 4) << "until it changes";
 }
 
+// A frame's instances fill several pieces of an upload (400 of them, 116 bytes each, the last
+// piece a short one): every quad is drawn where it stands, in its own colour.
+TEST(RenderFrame, EveryInstanceOfALargeDrawShowsInItsPlaceAndColour) {
+    constexpr int kSide = 20, kCell = 8;
+    Testing::OffscreenRenderer renderer(kSide * kCell, kSide * kCell);
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    auto colourOf = [](int col, int row) {
+        return Color32{std::uint8_t(col * 12), std::uint8_t(row * 12), 128, 255};
+    };
+    auto shared = Unlit("#FFFFFF");
+    for (int row = 0; row < kSide; ++row)
+        for (int col = 0; col < kSide; ++col) {
+            const float step = 2.0f / kSide;
+            auto* q =
+                AddQuad(s, shared, {-1 + step * (float(col) + 0.5f), -1 + step * (float(row) + 0.5f), 0},
+                        {step * 0.8f, step * 0.8f, 1});
+            const Color32 c = colourOf(col, row);
+            q->material()->SetColor("_Color0", Color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1));
+        }
+    rt.Tick(1 / 60.0f);
+    Image frame = renderer.Render();
+    EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 1) << "one instanced draw";
+    int wrong = 0;
+    for (int row = 0; row < kSide; ++row)
+        for (int col = 0; col < kSide; ++col) {
+            const Color32 want = colourOf(col, row);
+            const Color32 got = ScreenPixel(frame, col * kCell + kCell / 2, row * kCell + kCell / 2);
+            if (!Near(got, want) && ++wrong <= 5)
+                ADD_FAILURE() << "quad " << col << "," << row << ": " << int(got.r) << "," << int(got.g)
+                              << "," << int(got.b);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 // Many renderers, few draws: equal meshes with equal material values share one instanced draw
 // (each still where its transform puts it), and so do values that differ only in a colour the
 // shader takes per instance (each still in its own colour); other differences (a texture) do not,
