@@ -55,10 +55,12 @@ class Component : public Object {
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void OnGUI() {}
+    // The per-frame hooks. These bodies mark the component as having no hook of its own, and the
+    // pass stops calling it: an override must not call them (there is nothing in them to call).
+    virtual void FixedUpdate() { absentHooks_ |= kNoFixedUpdate; }
+    virtual void Update() { absentHooks_ |= kNoUpdate; }
+    virtual void LateUpdate() { absentHooks_ |= kNoLateUpdate; }
+    virtual void OnGUI() { absentHooks_ |= kNoOnGUI; }
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnTriggerExit(Collider& /*other*/) {}
@@ -77,6 +79,9 @@ class Component : public Object {
     bool started_ = false;
     bool enabledCalled_ = false;   // OnEnable ran without a matching OnDisable
     bool destroyHookRan_ = false;  // OnDestroy has been called (it runs once)
+    // The per-frame hooks found to be the empty ones above (a type's hooks never change).
+    enum : unsigned char { kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4, kNoOnGUI = 8 };
+    unsigned char absentHooks_ = 0;
 };
 
 }  // namespace Engine

@@ -36,6 +36,7 @@ GameObject* GameObject::CreateDormant(const std::string& name, Scene& scene, Gam
     raw->scene_ = &scene;
     raw->dormant_ = true;
     raw->parent_ = parent;
+    raw->RefreshActiveInHierarchy();
     if (parent)
         parent->children_.push_back(std::move(object));
     else
@@ -53,16 +54,18 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
+void GameObject::RefreshActiveInHierarchy() {
+    const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // the children's depend on nothing else that changed
+    activeInHierarchy_ = now;
+    for (auto& child : children_) child->RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     bool before = activeInHierarchy();
     activeSelf_ = active;
+    RefreshActiveInHierarchy();
     bool after = activeInHierarchy();
     if (before != after && !dormant_) Runtime::Current().lifecycle().OnActivationChanged(*this, after);
 }
@@ -112,6 +115,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
         }
     Scene* newScene = parent ? parent->scene_ : scene_;
     parent_ = parent;
+    RefreshActiveInHierarchy();
     (parent ? parent->children_ : newScene->roots_).push_back(std::move(self));
     if (newScene != scene_) {
         std::function<void(GameObject&)> move = [&](GameObject& o) {

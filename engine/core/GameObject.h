@@ -37,7 +37,7 @@ class GameObject final : public Object {
     std::string ToString() const override { return name_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     // Activates or deactivates this object with its children; hooks follow at once.
     void SetActive(bool active);
 
@@ -117,11 +117,15 @@ class GameObject final : public Object {
     template <class F>
     void Walk(bool includeInactive, F&& f) const;
     void WalkComponents(bool includeInactive, const std::function<void(Component*)>& f) const;
+    // Works activeInHierarchy_ out again from activeSelf_ and the parent's, down the subtree as
+    // far as it changes. Called wherever activeSelf_ or parent_ changes (both are private).
+    void RefreshActiveInHierarchy();
 
     std::string name_;
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
-    bool dormant_ = false;  // built by a loader, hooks not yet allowed
+    bool activeInHierarchy_ = true;  // activeSelf_ here and in every ancestor
+    bool dormant_ = false;           // built by a loader, hooks not yet allowed
     Scene* scene_ = nullptr;
     GameObject* parent_ = nullptr;
     Transform* transform_ = nullptr;

@@ -16,6 +16,19 @@ bool InHiddenScene(const GameObject& o) {
 }
 }  // namespace
 
+Lifecycle::Lifecycle(HookErrors& errors)
+    : errors_(errors),
+      passes_{{{&Component::FixedUpdate, Component::kNoFixedUpdate, {}},
+               {&Component::Update, Component::kNoUpdate, {}},
+               {&Component::LateUpdate, Component::kNoLateUpdate, {}},
+               {&Component::OnGUI, Component::kNoOnGUI, {}}}} {}
+
+Lifecycle::Pass* Lifecycle::PassFor(void (Component::*hook)()) {
+    for (Pass& pass : passes_)
+        if (pass.hook == hook) return &pass;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- waking
 
 void Lifecycle::Activate(GameObject& root) {
@@ -47,6 +60,7 @@ void Lifecycle::Wake(Component& c) {
     c.wakeOrder_ = nextWakeOrder_++;
     Ref<Component> self(&c);
     components_.push_back(self);
+    for (Pass& pass : passes_) pass.components.push_back(self);
     errors_.Call(c, "Awake", [&] { c.Awake(); });
     if (!self || c.IsDestroyRequested()) return;
     if (c.enabled_ && c.gameObject()->activeInHierarchy() && !c.enabledCalled_) Enable(c);
@@ -130,14 +144,25 @@ void Lifecycle::RunStarts() {
 }
 
 void Lifecycle::RunPass(void (Component::*hook)(), const char* hookName) {
+    Pass* pass = PassFor(hook);
+    std::vector<Ref<Component>>& list = pass ? pass->components : components_;
+    const unsigned char absent = pass ? pass->absentBit : 0;
     // Components woken by this pass wait for their Start; the count is taken once.
-    std::size_t count = components_.size();
+    std::size_t count = list.size();
+    bool drop = false;
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i].get();
-        if (!c || c->IsDestroyRequested() || !c->started_ || !c->isActiveAndEnabled()) continue;
+        Component* c = list[i].get();
+        if (!c || (c->absentHooks_ & absent)) {
+            drop = true;
+            continue;
+        }
+        if (c->IsDestroyRequested() || !c->started_ || !c->isActiveAndEnabled()) continue;
         if (InHiddenScene(*c->gameObject())) continue;
         errors_.Call(*c, hookName, [&] { (c->*hook)(); });
     }
+    // Those found without the hook (in this pass or before) leave its list for good.
+    if (drop && pass)
+        std::erase_if(list, [absent](const Ref<Component>& r) { return !r || (r->absentHooks_ & absent); });
 }
 
 void Lifecycle::Compact() {

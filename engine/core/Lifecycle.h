@@ -13,6 +13,7 @@
 // points; everyone else wakes loaded trees with Activate and destroys with Engine::Destroy.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct LifeFlag;
 
 class Lifecycle {
   public:
-    explicit Lifecycle(HookErrors& errors) : errors_(errors) {}
+    explicit Lifecycle(HookErrors& errors);
     Lifecycle(const Lifecycle&) = delete;
     Lifecycle& operator=(const Lifecycle&) = delete;
 
@@ -78,6 +79,14 @@ class Lifecycle {
     unsigned long long nextWakeOrder_ = 1;
     bool sweepRegistryLater_ = false;         // while a scene is marked destroyed
     std::vector<Ref<Component>> components_;  // every awoken component, in wake order
+    // For each per-frame hook, the awoken components not yet found without one, in wake order.
+    struct Pass {
+        void (Component::*hook)();
+        unsigned char absentBit;
+        std::vector<Ref<Component>> components;
+    };
+    std::array<Pass, 4> passes_;
+    Pass* PassFor(void (Component::*hook)());
     std::vector<Ref<Component>> pendingStarts_;
     // RunStarts' working lists, kept so that components waiting for their Start (under an
     // inactive parent) cost no allocation each frame.

@@ -146,6 +146,7 @@ GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent)
         raw->dormant_ = true;
         raw->scene_ = &scene;
         raw->parent_ = into;
+        raw->RefreshActiveInHierarchy();
         if (into)
             into->children_.push_back(std::move(object));
         else

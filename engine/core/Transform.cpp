@@ -1,8 +1,23 @@
 #include "engine/core/Transform.h"
 
+#include <atomic>
+#include <cstring>
+
 #include "engine/core/GameObject.h"
 
 namespace Engine {
+
+namespace {
+
+// Every computed world pose gets a number of its own (runtimes in other threads included).
+std::atomic<std::uint64_t> nextWorldVersion{1};
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
 
 Transform* Transform::parent() const {
     GameObject* p = gameObject() ? gameObject()->parent() : nullptr;
@@ -23,17 +38,43 @@ Matrix4 Transform::LocalMatrix() const {
     return glm::scale(m, localScale);
 }
 
+const Transform::WorldMemo& Transform::World() const {
+    const Transform* p = parent();
+    const WorldMemo* up = p ? &p->World() : nullptr;
+    const std::uint64_t parentVersion = up ? up->version : 0;
+    WorldMemo& m = memo_;
+    if (m.version != 0 && m.parent == p && m.parentVersion == parentVersion &&
+        SameBits(m.position, localPosition) && SameBits(m.rotation, localRotation) &&
+        SameBits(m.scale, localScale))
+        return m;
+    // The same arithmetic, in the same order, as a walk up the chain would do.
+    m.position = localPosition;
+    m.rotation = localRotation;
+    m.scale = localScale;
+    m.parent = p;
+    m.parentVersion = parentVersion;
+    m.localToWorld = up ? up->localToWorld * LocalMatrix() : LocalMatrix();
+    m.worldRotation = up ? up->worldRotation * localRotation : localRotation;
+    m.lossyScale = up ? up->lossyScale * localScale : localScale;
+    m.version = nextWorldVersion.fetch_add(1, std::memory_order_relaxed);
+    return m;
+}
+
 Matrix4 Transform::LocalToWorldMatrix() const {
-    Transform* p = parent();
-    return p ? p->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+    return World().localToWorld;
 }
 
 Matrix4 Transform::WorldToLocalMatrix() const {
-    return glm::inverse(LocalToWorldMatrix());
+    const WorldMemo& m = World();
+    if (m.inverseVersion != m.version) {
+        memo_.worldToLocal = glm::inverse(m.localToWorld);
+        memo_.inverseVersion = m.version;
+    }
+    return m.worldToLocal;
 }
 
 Vector3 Transform::position() const {
-    return Vector3(LocalToWorldMatrix()[3]);
+    return Vector3(World().localToWorld[3]);
 }
 
 void Transform::SetPosition(Vector3 world) {
@@ -42,8 +83,7 @@ void Transform::SetPosition(Vector3 world) {
 }
 
 Quaternion Transform::rotation() const {
-    Transform* p = parent();
-    return p ? p->rotation() * localRotation : localRotation;
+    return World().worldRotation;
 }
 
 void Transform::SetRotation(Quaternion world) {
@@ -52,8 +92,11 @@ void Transform::SetRotation(Quaternion world) {
 }
 
 Vector3 Transform::lossyScale() const {
-    Transform* p = parent();
-    return p ? p->lossyScale() * localScale : localScale;
+    return World().lossyScale;
+}
+
+std::uint64_t Transform::worldVersion() const {
+    return World().version;
 }
 
 Vector3 Transform::forward() const {
@@ -67,7 +110,7 @@ Vector3 Transform::up() const {
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
-    return Vector3(LocalToWorldMatrix() * Vector4(local, 1.0f));
+    return Vector3(World().localToWorld * Vector4(local, 1.0f));
 }
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     return Vector3(WorldToLocalMatrix() * Vector4(world, 1.0f));

@@ -2,6 +2,8 @@
 // Every GameObject has exactly one, as its first component.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -34,6 +36,9 @@ class Transform : public Component {
     Quaternion rotation() const;  // world
     void SetRotation(Quaternion world);
     Vector3 lossyScale() const;
+    // A number naming the world pose as it stands: the same number means the same world pose
+    // (matrix, rotation, scale); after any change that reaches this transform it differs.
+    std::uint64_t worldVersion() const;
     Vector3 localEulerAngles() const { return ToEulerDegrees(localRotation); }
     void SetLocalEulerAngles(Vector3 degrees) { localRotation = EulerDegrees(degrees); }
 
@@ -46,6 +51,30 @@ class Transform : public Component {
     Vector3 TransformDirection(Vector3 local) const;
     void Translate(Vector3 delta) { localPosition += delta; }
     void Rotate(Vector3 eulerDegrees);  // about local axes
+
+  private:
+    // The world pose as last worked out, with what it came from: this transform's local fields
+    // (their bits) and its parent with that parent's version. The local fields are public and
+    // written anywhere, so nothing can mark the pose stale; each read compares instead, the
+    // parent chain first, and works the pose out again when anything differs. A version number
+    // names one computed pose (numbers are never reused, and a copied transform carries its
+    // pose along), so a child that saw the same parent at the same version saw the same pose.
+    // Main thread only, as everything that touches game objects.
+    struct WorldMemo {
+        Vector3 position{0, 0, 0};
+        Quaternion rotation{1, 0, 0, 0};
+        Vector3 scale{1, 1, 1};
+        const Transform* parent = nullptr;
+        std::uint64_t parentVersion = 0;
+        std::uint64_t version = 0;  // 0: never worked out
+        Matrix4 localToWorld{1.0f};
+        Quaternion worldRotation{1, 0, 0, 0};
+        Vector3 lossyScale{1, 1, 1};
+        std::uint64_t inverseVersion = 0;  // the version worldToLocal was inverted at
+        Matrix4 worldToLocal{1.0f};
+    };
+    const WorldMemo& World() const;
+    mutable WorldMemo memo_;
 };
 
 // The layout rectangle of a user-interface object. The ui module computes rectangles from it.

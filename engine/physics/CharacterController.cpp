@@ -35,8 +35,8 @@ ColliderShape CharacterController::shape() const {
     return s;
 }
 
-std::string CharacterController::Problem() const {
-    std::string problem = Collider::Problem();
+std::string CharacterController::ProblemWith(const ColliderShape& shape) const {
+    std::string problem = Collider::ProblemWith(shape);
     if (!problem.empty()) return problem;
     if (!IsNonNegative(stepOffset)) return FieldProblem("stepOffset", stepOffset, "a height of 0 or more");
     if (!(slopeLimit >= 0 && slopeLimit <= 90))

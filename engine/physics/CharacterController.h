@@ -46,7 +46,7 @@ class CharacterController : public Collider {
     CollisionFlags collisionFlags() const { return flags_; }
 
     ColliderShape shape() const override;
-    std::string Problem() const override;
+    std::string ProblemWith(const ColliderShape& shape) const override;
 
     static void Describe(Fields<CharacterController>& f) {
         f("center", &CharacterController::center);

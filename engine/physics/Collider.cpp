@@ -30,8 +30,7 @@ Rigidbody* Collider::attachedRigidbody() const {
     return body && body->isActiveAndEnabled() ? body : nullptr;
 }
 
-std::string Collider::Problem() const {
-    ColliderShape s = shape();
+std::string Collider::ProblemWith(const ColliderShape& s) const {
     if (!std::isfinite(s.center.x) || !std::isfinite(s.center.y) || !std::isfinite(s.center.z))
         return FieldProblem("center", s.center, "finite numbers");
     switch (s.kind) {

@@ -68,7 +68,9 @@ class Collider : public Component {
     virtual ColliderShape shape() const = 0;
     // What is wrong with the collider's fields, naming the field and what was expected; empty
     // when they are fine.
-    virtual std::string Problem() const;
+    std::string Problem() const { return ProblemWith(shape()); }
+    // The same, given shape() as it stands (the world makes it once per look).
+    virtual std::string ProblemWith(const ColliderShape& shape) const;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -28,7 +28,11 @@ std::unordered_map<const Mesh*, SharedGeometry>& Geometries() {
 ColliderShape MeshCollider::shape() const {
     ColliderShape s;
     s.kind = convex ? ColliderShape::Kind::Convex : ColliderShape::Kind::Mesh;
-    auto* renderer = gameObject()->GetComponent<MeshRenderer>();
+    MeshRenderer* renderer = renderer_.get();
+    if (!renderer || renderer->IsDestroyRequested()) {
+        renderer = gameObject()->GetComponent<MeshRenderer>();
+        renderer_ = Ref<MeshRenderer>(renderer);
+    }
     std::shared_ptr<const Mesh> mesh = renderer ? renderer->mesh() : nullptr;
     if (!mesh || mesh->vertices.empty() || mesh->triangles.size() < 3) return s;
     if (mesh.get() != builtFrom_ || mesh->version() != builtVersion_ || !points_) {

@@ -9,11 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/physics/Collider.h"
 
 namespace Engine {
 
 class Mesh;
+class MeshRenderer;
 
 class MeshCollider : public Collider {
   public:
@@ -29,6 +31,9 @@ class MeshCollider : public Collider {
     }
 
   private:
+    // The renderer shape() found: components join an object at its end and a destroyed one stays
+    // gone, so it remains the object's first renderer until it is destroyed.
+    mutable Ref<MeshRenderer> renderer_;
     // The mesh's geometry, copied again only when the renderer's mesh or its geometry changes.
     mutable std::shared_ptr<const std::vector<Vector3>> points_;
     mutable std::shared_ptr<const std::vector<std::uint32_t>> triangles_;

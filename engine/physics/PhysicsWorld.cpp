@@ -364,9 +364,9 @@ PhysicsWorld& PhysicsWorld::Current() {
     return Runtime::Current().Service<PhysicsWorld>();
 }
 
-ColliderProxy::Role PhysicsWorld::RoleOf(const Collider& c) const {
-    if (dynamic_cast<const CharacterController*>(&c)) return ColliderProxy::Role::Character;
-    return c.isTrigger ? ColliderProxy::Role::Trigger : ColliderProxy::Role::Solid;
+ColliderProxy::Role PhysicsWorld::RoleOf(const ColliderProxy& p) {
+    if (p.character) return ColliderProxy::Role::Character;
+    return p.collider->isTrigger ? ColliderProxy::Role::Trigger : ColliderProxy::Role::Solid;
 }
 
 void PhysicsWorld::Add(Collider& c) {
@@ -374,7 +374,8 @@ void PhysicsWorld::Add(Collider& c) {
     std::unique_ptr<ColliderProxy> p =
         c.keptProxy_ ? std::move(c.keptProxy_) : std::make_unique<ColliderProxy>();
     p->collider = &c;
-    p->role = RoleOf(c);
+    p->character = dynamic_cast<const CharacterController*>(&c) != nullptr;
+    p->role = RoleOf(*p);
     c.proxy_ = p.get();
     c.world_ = this;
     colliders_.push_back(std::move(p));
@@ -435,7 +436,7 @@ void PhysicsWorld::SetGravity(Vector3 gravity) {
 
 void PhysicsWorld::Sync() {
     for (auto& p : colliders_) {
-        ColliderProxy::Role role = RoleOf(*p->collider);
+        ColliderProxy::Role role = RoleOf(*p);
         if (role == p->role) continue;
         if (BodyProxy* b = p->body) {
             std::erase(b->parts, p.get());
@@ -490,7 +491,8 @@ void PhysicsWorld::RefreshMembership() {
 
 void PhysicsWorld::RefreshShape(ColliderProxy& p) {
     Collider& c = *p.collider;
-    std::string problem = c.Problem();
+    ColliderShape shape = c.shape();
+    std::string problem = c.ProblemWith(shape);
     Report(p.reportedProblem, problem, c);
     if (!problem.empty()) {
         if (!p.shape) return;
@@ -500,9 +502,9 @@ void PhysicsWorld::RefreshShape(ColliderProxy& p) {
         }
         RemoveObject(p);
         p.shape.reset();
+        p.placedVersion = 0;
         return;
     }
-    ColliderShape shape = c.shape();
     Vector3 scale = glm::abs(c.transform()->lossyScale());
     if (p.shape && SameShape(shape, p.builtShape) && scale == p.builtScale) return;
     // A triangle mesh of its own (no body) that only changed scale, as an animated worker's parts
@@ -528,6 +530,7 @@ void PhysicsWorld::RefreshShape(ColliderProxy& p) {
     p.shape->setUserPointer(&p);
     p.builtShape = shape;
     p.builtScale = scale;
+    p.placedVersion = 0;  // the pose depends on the shape's centre
 }
 
 void PhysicsWorld::AddObject(ColliderProxy& p) {
@@ -568,7 +571,13 @@ void PhysicsWorld::RemoveObject(ColliderProxy& p) {
 
 void PhysicsWorld::PlaceStandalone(ColliderProxy& p) {
     if (!p.shape) return;
-    ShapePose pose = PoseOf(*p.collider->transform(), p.builtShape);
+    const Transform& t = *p.collider->transform();
+    // Nothing to do while the world pose and the shape are those it was placed with. A
+    // character's object is also moved by its controller's sweeps, so it is compared each time.
+    const std::uint64_t version = t.worldVersion();
+    if (p.inWorld && !p.character && version == p.placedVersion) return;
+    p.placedVersion = version;
+    ShapePose pose = PoseOf(t, p.builtShape);
     btTransform placed = ToBt(pose.origin, pose.rotation);
     if (!p.inWorld) {
         if (!p.object) {

@@ -10,6 +10,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ struct ColliderProxy {
     enum class Role { Solid, Trigger, Character };
 
     Collider* collider = nullptr;
+    bool character = false;  // a CharacterController (a collider's type does not change)
     Role role = Role::Solid;
     std::unique_ptr<btCollisionShape> shape;  // null while the collider's fields have a problem
     ColliderShape builtShape;
@@ -60,6 +62,8 @@ struct ColliderProxy {
     // The collider's own object in the world, when it is not part of a body.
     std::unique_ptr<btCollisionObject> object;
     bool inWorld = false;
+    // The transform's world version the standalone object was last placed at (0: not placed).
+    std::uint64_t placedVersion = 0;
     BodyProxy* body = nullptr;  // the body whose shape holds this collider's
 };
 
@@ -133,7 +137,7 @@ class PhysicsWorld {
         Collider* otherKey = nullptr;
     };
 
-    ColliderProxy::Role RoleOf(const Collider& c) const;
+    static ColliderProxy::Role RoleOf(const ColliderProxy& p);
     void RefreshMembership();
     void RefreshShape(ColliderProxy& p);
     void RefreshBody(BodyProxy& b);

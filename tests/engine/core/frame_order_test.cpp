@@ -146,3 +146,58 @@ TEST(FramePhases, ABegunFrameIsFinishedByTheNextTickAsOneFrame) {
     EXPECT_EQ(whole[2], "loaded, loading yes");
     EXPECT_EQ(whole[3], "hook Scenes at frame 1 time 0.500000");
 }
+
+namespace {
+
+// Per-frame hooks chosen by the type: a pass calls only the components that have it, in wake order.
+class UpdateOnly : public Component {
+  public:
+    std::vector<std::string>* out = nullptr;
+    std::string label;
+    void Update() override { out->push_back(label + ".Update"); }
+};
+class LateOnly : public Component {
+  public:
+    std::vector<std::string>* out = nullptr;
+    std::string label;
+    void LateUpdate() override { out->push_back(label + ".LateUpdate"); }
+};
+class Both : public LateOnly {
+  public:
+    void Update() override { out->push_back(label + ".Update"); }
+};
+
+template <class T>
+T* Add(GameObject* o, std::vector<std::string>& out, std::string label) {
+    auto* c = o->AddComponent<T>();
+    c->out = &out;
+    c->label = std::move(label);
+    return c;
+}
+
+}  // namespace
+
+TEST(FramePhases, PassesSkipComponentsWithoutTheHookAndKeepWakeOrderForTheRest) {
+    std::vector<std::string> out;
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    auto* o = GameObject::Create("O", &s);
+    Add<LateOnly>(o, out, "b");
+    Add<Both>(o, out, "a");
+    rt.Tick(0.01f);
+    rt.Tick(0.01f);  // the passes have found who lacks what
+    out.clear();
+    auto* c = Add<UpdateOnly>(o, out, "c");
+    Add<Both>(o, out, "d");
+    rt.Tick(0.01f);
+    EXPECT_EQ(out, (std::vector<std::string>{"a.Update", "c.Update", "d.Update", "b.LateUpdate",
+                                             "a.LateUpdate", "d.LateUpdate"}));
+    out.clear();
+    c->SetEnabled(false);
+    rt.Tick(0.01f);
+    c->SetEnabled(true);
+    rt.Tick(0.01f);
+    EXPECT_EQ(out, (std::vector<std::string>{"a.Update", "d.Update", "b.LateUpdate", "a.LateUpdate",
+                                             "d.LateUpdate", "a.Update", "c.Update", "d.Update",
+                                             "b.LateUpdate", "a.LateUpdate", "d.LateUpdate"}));
+}
