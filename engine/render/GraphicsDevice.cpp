@@ -1753,6 +1753,9 @@ RenderStats GraphicsDevice::Prepare(Runtime& runtime, int width, int height, Fra
         glFinish();
     }
     d.WarmUp(runtime, target, stats);
+    // What the scenes draw is on the GPU now; art they do not draw yet waits there for its first
+    // use without its decoded pixels.
+    Texture2D::DropCopiesNotUploaded();
     // Frames read back from the device's framebuffer find it where the last frame left it.
     glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
     stats.textureBytesUploaded = d.textureBytes;
