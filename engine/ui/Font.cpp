@@ -53,6 +53,8 @@ struct FontAtlas::Data {
         if (fstat(fd, &st) == 0 && st.st_size > 0) {
             void* at = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
             if (at != MAP_FAILED) {
+                // Glyphs are looked up here and there: no read-ahead around each page touched.
+                madvise(at, std::size_t(st.st_size), MADV_RANDOM);
                 bytes = static_cast<const unsigned char*>(at);
                 size = std::size_t(st.st_size);
             }
