@@ -339,10 +339,16 @@ constexpr int kInstanceFloats = 16 + 9 + 4;
 // Small bilinear RGBA textures of the overlay (sprites, icons, pictures) and plain colour, drawn
 // from one texture of the device's so that quads of many of them share a draw. Each keeps a
 // border of copies of its edge texels, which is what clamping to its edge would read, and the
-// sprites sit in rows (shelves). A sprite that finds no room is drawn from its own texture; the
-// atlas then starts again, now and then, with what is drawn.
+// sprites sit in rows (shelves). The texture is kSide wide and only as tall as its shelves need,
+// in powers of two from kFirstHeight up to kSide (the driver keeps every texel of it, drawn or
+// not: the menu's and the level's sprites fill fewer than 400 rows of 1024). A sprite that finds
+// no room is drawn from its own texture; an atlas not yet at its full height then grows before
+// the next frame (placing what is drawn again), and a full one starts again, now and then, with
+// what is drawn. Heights in powers of two keep texture coordinates exact (a sprite's texels are
+// read at the same places whatever the height).
 struct SpriteAtlas {
     static constexpr int kSide = 1024;
+    static constexpr int kFirstHeight = 256;
     static constexpr int kLargestSprite = 256;
     static constexpr int kFramesBetweenRestarts = 120;
 
@@ -353,9 +359,11 @@ struct SpriteAtlas {
         int x = 0, y = 0, width = 0, height = 0;  // the sprite's texels, inside its border
     };
     GLuint id = 0;
+    int height = kFirstHeight;                            // of the texture; id is made at this height
     std::unordered_map<const Texture2D*, Entry> entries;  // null: the white texel
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
     bool full = false;
+    bool wantsTaller = false;  // a sprite found no room below kSide rows
     int framesSinceRestart = 0;
     std::vector<std::uint8_t> scratch;
 
@@ -374,12 +382,34 @@ struct SpriteAtlas {
             shelfY += shelfHeight;
             shelfX = shelfHeight = 0;
         }
-        if (w > kSide || shelfY + h > kSide) return false;
+        if (w > kSide || shelfY + h > height) return false;
         x = shelfX;
         y = shelfY;
         shelfX += w;
         shelfHeight = std::max(shelfHeight, h);
         return true;
+    }
+    // Whether sprites of these sizes (with their borders) find room in turn, as PlaceInAtlas
+    // would place them, after what is placed at the atlas's height (or, for a trial height, in an
+    // atlas started again at that height).
+    bool Fit(const std::vector<std::pair<int, int>>& sizes, int trialHeight = 0) const {
+        SpriteAtlas trial;
+        trial.height = trialHeight ? trialHeight : height;
+        if (!trialHeight) {
+            trial.shelfX = shelfX;
+            trial.shelfY = shelfY;
+            trial.shelfHeight = shelfHeight;
+        }
+        int x = 0, y = 0;
+        for (auto [w, h] : sizes)
+            if (!trial.Allocate(w, h, x, y)) return false;
+        return true;
+    }
+    // Starts again at a height twice as tall (the caller makes the texture anew).
+    void Grow() {
+        Restart();
+        height = std::min(kSide, height * 2);
+        wantsTaller = false;
     }
 };
 
@@ -542,6 +572,12 @@ struct GraphicsDevice::Impl {
     void DrawOverlays(Runtime& runtime, int width, int height, RenderStats& stats);
     void PlanOverlay();
     const SpriteAtlas::Entry* PlaceInAtlas(const Texture2D* tex);
+    // The atlas twice as tall, empty: its sprites are placed and uploaded again as they are drawn.
+    void GrowAtlas() {
+        if (atlas.id) glDeleteTextures(1, &atlas.id);
+        atlas.id = 0;
+        atlas.Grow();
+    }
 
     void ForgetContextState() {
         boundProgram = boundTexture = boundVao = 0;
@@ -1449,6 +1485,23 @@ void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderSt
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof quad), quad, GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof indices), indices, GL_STREAM_DRAW);
+    // The atlas grows first when the sprites not in it yet would not find room there, so that the
+    // first frame finds every one placed.
+    std::vector<std::pair<int, int>> unplaced, all;
+    for (const Texture2D* tex : listed) {
+        if (!SpriteAtlas::Takes(tex)) continue;
+        const int w = tex ? tex->width() : 1, h = tex ? tex->height() : 1;
+        all.emplace_back(w + 2, h + 2);
+        auto it = atlas.entries.find(tex);
+        const bool placed = it != atlas.entries.end() && it->second.placed &&
+                            (!it->second.life || it->second.life->alive) && it->second.width == w &&
+                            it->second.height == h;
+        if (!placed) unplaced.emplace_back(w + 2, h + 2);
+    }
+    if (atlas.height < SpriteAtlas::kSide && (atlas.wantsTaller || !atlas.Fit(unplaced))) {
+        do GrowAtlas();
+        while (atlas.height < SpriteAtlas::kSide && !atlas.Fit(all, atlas.height));
+    }
     bool inAtlas = false;
     for (const Texture2D* tex : listed) {
         if (SpriteAtlas::Takes(tex) && PlaceInAtlas(tex)) {
@@ -1476,8 +1529,11 @@ const SpriteAtlas::Entry* GraphicsDevice::Impl::PlaceInAtlas(const Texture2D* te
     const int w = tex ? tex->width() : 1, h = tex ? tex->height() : 1;
     if (e.placed && (e.width != w || e.height != h)) e = SpriteAtlas::Entry{};  // its old room stays unused
     if (!e.placed) {
-        if (atlas.full || !atlas.Allocate(w + 2, h + 2, e.x, e.y)) {
-            atlas.full = true;
+        if (atlas.full || atlas.wantsTaller || !atlas.Allocate(w + 2, h + 2, e.x, e.y)) {
+            if (atlas.height < SpriteAtlas::kSide)
+                atlas.wantsTaller = true;  // grown before the next frame
+            else
+                atlas.full = true;
             return nullptr;
         }
         e.x += 1;
@@ -1491,7 +1547,7 @@ const SpriteAtlas::Entry* GraphicsDevice::Impl::PlaceInAtlas(const Texture2D* te
     if (!atlas.id) {
         glGenTextures(1, &atlas.id);
         BindTexture(atlas.id);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::kSide, SpriteAtlas::kSide, 0, GL_RGBA,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SpriteAtlas::kSide, atlas.height, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -1542,7 +1598,7 @@ void GraphicsDevice::Impl::PlanOverlay() {
         }
         overlayDraws.push_back({texture, first, count});
     };
-    constexpr float kTexel = 1.0f / float(SpriteAtlas::kSide);
+    const float texelU = 1.0f / float(SpriteAtlas::kSide), texelV = 1.0f / float(atlas.height);
     for (const DrawCommand2D& cmd : overlayList.commands()) {
         if (cmd.group != &atlas) {
             add(Texture(cmd.texture), cmd.firstIndex, cmd.indexCount);
@@ -1561,14 +1617,15 @@ void GraphicsDevice::Impl::PlanOverlay() {
                 continue;
             }
             for (int k = 0; k < 4; ++k)
-                v[k].uv = {(float(e->x) + v[k].uv.x * float(e->width)) * kTexel,
-                           (float(e->y) + v[k].uv.y * float(e->height)) * kTexel};
+                v[k].uv = {(float(e->x) + v[k].uv.x * float(e->width)) * texelU,
+                           (float(e->y) + v[k].uv.y * float(e->height)) * texelV};
             add(atlas.id, i, 6);
         }
     }
 }
 
 void GraphicsDevice::Impl::DrawOverlays(Runtime& runtime, int width, int height, RenderStats& stats) {
+    if (atlas.wantsTaller) GrowAtlas();
     if (atlas.full && ++atlas.framesSinceRestart > SpriteAtlas::kFramesBetweenRestarts) atlas.Restart();
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -1706,6 +1763,9 @@ RenderStats GraphicsDevice::Prepare(Runtime& runtime, int width, int height, Fra
         glFinish();
     }
     d.WarmUp(runtime, target, stats);
+    // What the scenes draw is on the GPU now; art they do not draw yet waits there for its first
+    // use without its decoded pixels.
+    Texture2D::DropCopiesNotUploaded();
     // Frames read back from the device's framebuffer find it where the last frame left it.
     glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
     stats.textureBytesUploaded = d.textureBytes;

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
@@ -46,8 +48,47 @@ void Texture2D::Reinitialize(int width, int height) {
     ++version_;
 }
 
+namespace {
+
+// The textures given a restore function, for DropCopiesNotUploaded. Never destroyed, so that a
+// texture that outlives the statics still finds it.
+struct GpuOnlyTextures {
+    std::mutex mutex;
+    std::unordered_set<const Texture2D*> textures;
+};
+GpuOnlyTextures& GpuOnly() {
+    static auto* all = new GpuOnlyTextures();
+    return *all;
+}
+
+}  // namespace
+
+Texture2D::~Texture2D() {
+    if (!registered_) return;
+    GpuOnlyTextures& g = GpuOnly();
+    std::lock_guard lock(g.mutex);
+    g.textures.erase(this);
+}
+
 void Texture2D::KeepOnGpuOnly(std::function<std::vector<std::uint8_t>()> restore) {
     restore_ = std::move(restore);
+    if (restore_ && !registered_) {
+        GpuOnlyTextures& g = GpuOnly();
+        std::lock_guard lock(g.mutex);
+        g.textures.insert(this);
+        registered_ = true;
+    }
+}
+
+void Texture2D::DropCopiesNotUploaded() {
+    GpuOnlyTextures& g = GpuOnly();
+    std::lock_guard lock(g.mutex);
+    for (const Texture2D* t : g.textures)
+        if (t->restore_ && !t->dropped_) {
+            t->dropped_ = true;
+            std::vector<Color32>().swap(t->pixels_);
+            std::vector<std::uint8_t>().swap(t->alpha_);
+        }
 }
 
 void Texture2D::Restore() const {

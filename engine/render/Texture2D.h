@@ -72,6 +72,14 @@ class Texture2D : public Asset {
     // Any later pixel write (SetPixel..., SetAlpha8, Reinitialize) ends this.
     void KeepOnGpuOnly(std::function<std::vector<std::uint8_t>()> restore);
     bool hasCpuCopy() const { return !dropped_; }
+    // Drops the CPU copy of every texture kept on the GPU only that still holds one: those no
+    // device has uploaded yet, such as pictures that nothing loaded draws so far (the shop's,
+    // before it opens). Each is made again from its restore function when it is drawn or read.
+    // The device calls it once the scenes it readies are uploaded (GraphicsDevice::Prepare).
+    static void DropCopiesNotUploaded();
+    ~Texture2D() override;
+    Texture2D(const Texture2D&) = delete;
+    Texture2D& operator=(const Texture2D&) = delete;
     // For the graphics device: the bytes to upload (1 or 4 per pixel by format, bottom row first),
     // made again first if they were dropped; and the call once they are on the GPU.
     const std::uint8_t* PixelData() const;
@@ -99,6 +107,7 @@ class Texture2D : public Asset {
     mutable std::vector<Color32> pixels_ = std::vector<Color32>(1);
     mutable std::vector<std::uint8_t> alpha_;
     mutable bool dropped_ = false;
+    bool registered_ = false;  // in the list DropCopiesNotUploaded goes through
     std::function<std::vector<std::uint8_t>()> restore_;
     unsigned version_ = 1;
 };

@@ -11,15 +11,67 @@
 #include <system_error>
 #include <thread>
 
+#if __has_include(<sys/mman.h>)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define OH_FONT_MMAP 1
+#else
+#define OH_FONT_MMAP 0
+#endif
+
 #include "engine/core/Log.h"
 #include "engine/core/ParallelFor.h"
 #include "engine/reflect/Content.h"
 
 namespace Engine::UI {
 
+// A face's file, mapped rather than read: rasterising and kerning touch the outlines and tables
+// of a few hundred of its thousands of glyphs, and only those pages take memory (the two DejaVu
+// faces read whole were 1.4 MB of heap). Read into memory where it cannot be mapped. A package
+// update replaces the file by a new one, which leaves the mapped one whole.
 struct FontAtlas::Data {
-    std::vector<unsigned char> bytes;
+    const unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+    std::vector<unsigned char> read;  // when not mapped
     stbtt_fontinfo info{};
+    Data() = default;
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+    ~Data() {
+#if OH_FONT_MMAP
+        if (bytes && read.empty()) munmap(const_cast<unsigned char*>(bytes), size);
+#endif
+    }
+    // False when the file cannot be opened or is empty.
+    bool Open(const std::string& path) {
+#if OH_FONT_MMAP
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* at = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                // Glyphs are looked up here and there: no read-ahead around each page touched.
+                madvise(at, std::size_t(st.st_size), MADV_RANDOM);
+                bytes = static_cast<const unsigned char*>(at);
+                size = std::size_t(st.st_size);
+            }
+        }
+        ::close(fd);
+        if (bytes) return true;
+#endif
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        if (!in) return false;
+        read.resize(std::size_t(std::max<std::streamoff>(0, in.tellg())));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(read.data()), std::streamsize(read.size()));
+        if (!in || read.empty()) return false;
+        bytes = read.data();
+        size = read.size();
+        return true;
+    }
 };
 
 namespace {
@@ -34,16 +86,10 @@ std::shared_ptr<FontAtlas::Data> LoadFace(FontFace face) {
     static std::map<FontFace, bool> reported;
     if (auto it = faces.find(face); it != faces.end()) return it->second;
     for (const std::string& path : FontAtlas::SearchPaths(face)) {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        if (!in) continue;
         auto d = std::make_shared<FontAtlas::Data>();
-        d->bytes.resize(std::size_t(std::max<std::streamoff>(0, in.tellg())));
-        in.seekg(0);
-        in.read(reinterpret_cast<char*>(d->bytes.data()), std::streamsize(d->bytes.size()));
-        if (!in) continue;
-        if (d->bytes.empty() ||
-            !stbtt_InitFont(&d->info, d->bytes.data(), stbtt_GetFontOffsetForIndex(d->bytes.data(), 0)))
-            continue;
+        if (!d->Open(path)) continue;
+        const int offset = stbtt_GetFontOffsetForIndex(d->bytes, 0);
+        if (offset < 0 || !stbtt_InitFont(&d->info, d->bytes, offset)) continue;
         faces[face] = d;
         return d;
     }

@@ -433,6 +433,58 @@ TEST(KeepOnGpuOnly, ANewDeviceGetsThePixelsBackAndWrittenPixelsStay) {
     EXPECT_EQ(restored, 2) << "the write needed the pixels around it once more";
 }
 
+// A texture kept on the GPU only that the readied scenes do not draw yet (art drawn once a panel
+// opens) waits without its CPU copy after the warm-up; drawn later it shows its pixels, made again
+// from its source, and reads them back. Pixels of a texture's own (no source to make them again
+// from) stay, drawn or not.
+TEST(KeepOnGpuOnly, WhatTheWarmUpDidNotUploadWaitsWithoutItsPixelsAndShowsThemWhenDrawn) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    AddCamera(s);
+    auto red = std::vector<Color32>(4, Color32{250, 30, 30, 255});
+    int restored = 0;
+    auto art = [&](const std::vector<Color32>& source) {
+        auto tex = std::make_shared<Texture2D>(2, 2);
+        tex->SetPixels32(source);
+        tex->Apply();
+        tex->KeepOnGpuOnly([&restored, source] {
+            ++restored;
+            std::vector<std::uint8_t> bytes(4 * 4);
+            std::memcpy(bytes.data(), source.data(), bytes.size());
+            return bytes;
+        });
+        return tex;
+    };
+    auto drawn = art(std::vector<Color32>(4, Color32{30, 30, 250, 255}));
+    auto later = art(red);
+    auto own = std::make_shared<Texture2D>(2, 2);
+    own->SetPixels32(std::vector<Color32>(4, Color32{30, 250, 30, 255}));
+    own->Apply();
+    auto m = Unlit("#FFFFFF");
+    m->SetTexture("_MainTex", drawn);
+    AddQuad(s, m, {0, 0, 0}, {2, 2, 1});
+    rt.Tick(1 / 60.0f);
+
+    Testing::OffscreenRenderer renderer(16, 16);
+    renderer.backend().PrepareScenes(rt);
+    EXPECT_FALSE(drawn->hasCpuCopy()) << "uploaded";
+    EXPECT_FALSE(later->hasCpuCopy()) << "not drawn yet: its pixels wait in its source";
+    EXPECT_TRUE(own->hasCpuCopy()) << "nothing to make them again from";
+    EXPECT_EQ(restored, 0);
+    EXPECT_TRUE(Near(ScreenPixel(renderer.Render(), 8, 8), {30, 30, 250, 255}));
+
+    m->SetTexture("_MainTex", later);
+    EXPECT_TRUE(Near(ScreenPixel(renderer.Render(), 8, 8), {250, 30, 30, 255}))
+        << "made again for its upload";
+    EXPECT_EQ(restored, 1);
+    EXPECT_FALSE(later->hasCpuCopy());
+    EXPECT_EQ(later->GetPixel32(1, 1), red[3]) << "and again when read";
+    EXPECT_EQ(restored, 2);
+
+    m->SetTexture("_MainTex", own);
+    EXPECT_TRUE(Near(ScreenPixel(renderer.Render(), 8, 8), {30, 250, 30, 255}));
+}
+
 // A frame saved as a PNG straight from the device, a strip of rows at a time, holds what reading
 // the frame back gives, strips of every size included.
 TEST(SaveFrame, WritesWhatCaptureFrameReads) {

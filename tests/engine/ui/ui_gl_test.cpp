@@ -145,6 +145,70 @@ TEST(UiFrame, SmallSpritesShareADrawAndLookAsFromTheirOwnTextures) {
     EXPECT_EQ(ScreenPixel(frame, 349, 399), white);
 }
 
+// The sprite atlas is only as tall as its sprites need: sprites that fill more rows than it has
+// yet still share one draw once it has grown, and look as from their own textures, whether the
+// growth comes with the warm-up (the first frame then uploads nothing) or after a frame that
+// found no room (that frame draws the rest from their own textures).
+TEST(UiFrame, SpritesBeyondTheAtlasFirstRowsShareADrawOnceItGrows) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    GameObject::Create("Camera", &s)->AddComponent<Camera>()->backgroundColor = Color::FromHex("#000000");
+    auto* canvas = Widget(s, nullptr, "Canvas", {0, 0}, {0, 0});
+    canvas->AddComponent<Canvas>();
+    // Twelve 150 x 130 sprites, six to a shelf of the atlas's 1024 texels: two shelves of 132 rows,
+    // more than the first rows of the atlas. Each has a white top row and a black right column.
+    std::vector<std::shared_ptr<Texture2D>> keep;
+    auto colour = [](int i) {
+        return Color32{std::uint8_t(40 + 17 * i), std::uint8_t(250 - 19 * i), std::uint8_t(i % 2 ? 200 : 30),
+                       255};
+    };
+    const Color32 white{255, 255, 255, 255}, black{0, 0, 0, 255};
+    for (int i = 0; i < 12; ++i) {
+        auto t = std::make_shared<Texture2D>(150, 130);
+        for (int y = 0; y < 130; ++y)
+            for (int x = 0; x < 150; ++x)
+                t->SetPixel32(x, y, y == 129 ? white : x == 149 ? black : colour(i));
+        t->Apply();
+        keep.push_back(t);
+        Widget(s, canvas, "Sprite", {20.0f + 170 * float(i % 4), 20.0f + 150 * float(i / 4)}, {150, 130})
+            ->AddComponent<UI::RawImage>()
+            ->texture = t;
+    }
+    rt.Activate(*canvas);
+    rt.Tick(1 / 60.0f);
+    auto expectSprites = [&](const Image& frame, const char* when) {
+        for (int i = 0; i < 12; ++i) {
+            const int x = 20 + 170 * (i % 4), y = 20 + 150 * (i / 4);
+            EXPECT_EQ(ScreenPixel(frame, x, y), colour(i)) << when << ", sprite " << i;
+            EXPECT_EQ(ScreenPixel(frame, x + 75, y + 65), colour(i)) << when << ", sprite " << i;
+            EXPECT_EQ(ScreenPixel(frame, x + 75, y + 129), white) << when << ", sprite " << i;
+            EXPECT_EQ(ScreenPixel(frame, x + 149, y + 65), black) << when << ", sprite " << i;
+            EXPECT_EQ(ScreenPixel(frame, x + 75, y + 131), (Color32{0, 0, 0, 255}))
+                << when << ", above " << i;
+        }
+    };
+
+    Image plain = Testing::RenderOffscreen(720, 1280);
+    expectSprites(plain, "a device of its own");
+    {
+        Testing::OffscreenRenderer renderer(720, 1280);
+        renderer.backend().PrepareScenes(rt);
+        Image first = renderer.Render();
+        EXPECT_EQ(renderer.backend().LastRenderStats().textureBytesUploaded, 0) << "placed at the warm-up";
+        EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 1) << "all from the grown atlas";
+        EXPECT_EQ(first.rgba, plain.rgba);
+    }
+    {
+        Testing::OffscreenRenderer renderer(720, 1280);
+        Image first = renderer.Render();
+        EXPECT_GT(renderer.backend().LastRenderStats().drawCalls, 1) << "no room for all in the first rows";
+        expectSprites(first, "the first frame");
+        Image second = renderer.Render();
+        EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 1) << "the grown atlas holds them all";
+        EXPECT_EQ(second.rgba, first.rgba);
+    }
+}
+
 // The user interface of a scene readied between frames (Backend::PrepareScenes) is on the GPU
 // before its first frame wherever that frame draws it from: small sprites and plain colour in the
 // sprite atlas, a large texture in its own; the frame then only draws, and looks as without the
