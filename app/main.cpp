@@ -35,6 +35,8 @@ namespace {
 
 constexpr const char* kProgram = "office-hours";
 constexpr const char* kCoreScene = "scenes/Core.json";
+// The main menu, which the core scene's level system loads as it wakes: read ahead with it.
+constexpr const char* kMenuScene = "scenes/MainMenu.json";
 constexpr const char* kIconPath = "art/app_icon.png";
 // The won or lost screen stays up this long before --quit-after-level leaves.
 constexpr double kLevelScreenSeconds = 1.0;
@@ -112,6 +114,13 @@ int Run(const Options& options) {
     std::unique_ptr<ScriptPlayer> script;
     if (!options.script.empty()) script = ScriptPlayer::Load(options.script);
 
+    // The first scenes are read (parsed, their files decoded) on threads of their own while the
+    // window and the GPU context open, which is most of the start; their loads take the result.
+    RegisterGameModules();
+    const Engine::Content::ReadAhead readAhead(options.scene.empty()
+                                                   ? std::vector<std::string>{kCoreScene, kMenuScene}
+                                                   : std::vector<std::string>{options.scene});
+
     Engine::BackendOptions backendOptions;
     backendOptions.headless = options.headless;
     const bool screenshots = !options.screenshot.empty() || (script && script->TakesScreenshots());
@@ -135,7 +144,6 @@ int Run(const Options& options) {
                    e.what()};
     }
 
-    RegisterGameModules();
     Engine::Runtime runtime;
     Engine::Content::Install(runtime);
     // A component hook that throws is logged once and the frame goes on; --strict (the tests) stops.

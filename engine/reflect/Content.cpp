@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/ComponentCloner.h"
 #include "engine/core/Errors.h"
@@ -436,13 +439,13 @@ GameObject* BuildObject(Scene& scene, GameObject* parent, const Json& obj, ReadC
     return object;
 }
 
-void LoadSceneFile(Scene& scene, const std::string& contentPath) {
-    std::string file = Resolve(contentPath);
-    if (file.empty()) throw ContentError(contentPath, "", "", "scene file not found in the content folders");
-    Json doc = ReadJsonFile(file);
-    // The files the scene needs are decoded side by side before any object is built.
-    LoadAhead ahead;
-    AheadReader reader(ahead, Runtime::Current().Service<Cache>().assets);
+namespace {
+
+// What a parsed scene needs, read into `ahead`: the JSON of its templates and data assets parsed,
+// its files decoded side by side. Assets in `loaded` are left out (the load takes them from there).
+void ReadSceneNeeds(const Json& doc, LoadAhead& ahead,
+                    const std::map<std::string, std::shared_ptr<Asset>>& loaded) {
+    AheadReader reader(ahead, loaded);
     reader.Walk(doc);
     std::vector<std::shared_ptr<void>> decoded(reader.files.size());
     ParallelFor(reader.files.size(), [&](std::size_t i) {
@@ -454,6 +457,115 @@ void LoadSceneFile(Scene& scene, const std::string& contentPath) {
     });
     for (std::size_t i = 0; i < decoded.size(); ++i)
         if (decoded[i]) ahead.decoded[reader.files[i].first] = std::move(decoded[i]);
+}
+
+// Scenes by name ("Core": scenes/Core.json, or any folder under scenes/) or by content path; empty
+// when there is no such scene.
+std::string ScenePathFor(const std::string& nameOrPath) {
+    if (!Resolve(nameOrPath).empty()) return nameOrPath;
+    std::string wanted = nameOrPath + ".json";
+    if (!Resolve("scenes/" + wanted).empty()) return "scenes/" + wanted;
+    for (auto& root : RootList()) {
+        fs::path scenes = fs::path(root) / "scenes";
+        std::error_code ec;
+        if (!fs::is_directory(scenes, ec)) continue;
+        for (auto& entry : fs::recursive_directory_iterator(scenes, ec))
+            if (entry.is_regular_file() && entry.path().filename() == wanted)
+                return fs::relative(entry.path(), root).generic_string();
+    }
+    return {};
+}
+
+}  // namespace
+
+// One scene being read ahead, on its own thread.
+struct ReadAhead::Job {
+    std::string file;
+    std::thread thread;
+    bool read = false;  // the scene's JSON parsed; what it needs is in `ahead`
+    Json doc;
+    LoadAhead ahead;
+    bool taken = false;  // a load has it
+
+    void Run() {
+        try {
+            doc = ReadJsonFile(file);
+            // Nothing is loaded yet as far as this thread knows: the load skips what its runtime has.
+            static const std::map<std::string, std::shared_ptr<Asset>> none;
+            ReadSceneNeeds(doc, ahead, none);
+            read = true;
+        } catch (...) {
+            // The load reads the scene itself and reports what is wrong.
+            doc = Json();
+            ahead = LoadAhead();
+        }
+    }
+};
+
+namespace {
+
+std::mutex& ReadAheadLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::vector<ReadAhead::Job*>& ReadAheadJobs() {
+    static std::vector<ReadAhead::Job*> jobs;
+    return jobs;
+}
+
+// The read-ahead of a scene file, finished, for its load; null when none was started for it.
+ReadAhead::Job* TakeReadAhead(const std::string& file) {
+    std::lock_guard<std::mutex> hold(ReadAheadLock());
+    for (ReadAhead::Job* job : ReadAheadJobs())
+        if (!job->taken && job->file == file) {
+            if (job->thread.joinable()) job->thread.join();
+            job->taken = true;
+            return job;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+ReadAhead::ReadAhead(const std::vector<std::string>& scenes) {
+    for (const std::string& scene : scenes) {
+        std::string path = ScenePathFor(scene);
+        std::string file = path.empty() ? std::string() : Resolve(path);
+        if (file.empty()) continue;  // its load reports that there is no such scene
+        auto job = std::make_unique<Job>();
+        job->file = file;
+        try {
+            job->thread = std::thread([j = job.get()] { j->Run(); });
+        } catch (const std::system_error&) {
+            continue;  // no thread to be had: the load reads it itself
+        }
+        jobs_.push_back(std::move(job));
+    }
+    std::lock_guard<std::mutex> hold(ReadAheadLock());
+    for (auto& job : jobs_) ReadAheadJobs().push_back(job.get());
+}
+
+ReadAhead::~ReadAhead() {
+    std::lock_guard<std::mutex> hold(ReadAheadLock());
+    for (auto& job : jobs_) {
+        if (job->thread.joinable()) job->thread.join();
+        std::erase(ReadAheadJobs(), job.get());
+    }
+}
+
+void LoadSceneFile(Scene& scene, const std::string& contentPath) {
+    std::string file = Resolve(contentPath);
+    if (file.empty()) throw ContentError(contentPath, "", "", "scene file not found in the content folders");
+    Json doc;
+    LoadAhead ahead;
+    if (ReadAhead::Job* early = TakeReadAhead(file); early && early->read) {
+        doc = std::move(early->doc);
+        ahead = std::move(early->ahead);
+    } else {
+        doc = ReadJsonFile(file);
+        // The files the scene needs are decoded side by side before any object is built.
+        ReadSceneNeeds(doc, ahead, Runtime::Current().Service<Cache>().assets);
+    }
     struct Scope {
         LoadAhead* previous = CurrentLoadAhead();
         explicit Scope(LoadAhead* now) { CurrentLoadAhead() = now; }
@@ -573,18 +685,7 @@ namespace {
 class ContentSceneLoader final : public SceneFileLoader {
   public:
     std::string ResolveScenePath(const std::string& nameOrPath) const override {
-        if (!Resolve(nameOrPath).empty()) return nameOrPath;
-        std::string wanted = nameOrPath + ".json";
-        if (!Resolve("scenes/" + wanted).empty()) return "scenes/" + wanted;
-        for (auto& root : RootList()) {
-            fs::path scenes = fs::path(root) / "scenes";
-            std::error_code ec;
-            if (!fs::is_directory(scenes, ec)) continue;
-            for (auto& entry : fs::recursive_directory_iterator(scenes, ec))
-                if (entry.is_regular_file() && entry.path().filename() == wanted)
-                    return fs::relative(entry.path(), root).generic_string();
-        }
-        return {};
+        return ScenePathFor(nameOrPath);
     }
     void LoadSceneFile(Scene& scene, const std::string& contentPath) const override {
         Content::LoadSceneFile(scene, contentPath);

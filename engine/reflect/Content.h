@@ -56,6 +56,27 @@ Json ReadJsonFile(const std::string& filePath);
 void Install(Runtime& runtime);
 // Builds the objects of a scene file into `scene`, dormant (no hook runs); throws ContentError.
 void LoadSceneFile(Scene& scene, const std::string& filePath);
+
+// Reads scenes ahead of their loads, each on a thread of its own: the first half of LoadSceneFile
+// (the scene's JSON and that of its templates and data assets parsed, its files decoded), so that
+// a runner can have it done while the window and the GPU context open. The first load of one of
+// these scenes while this object lives takes what was read, waiting for it if need be; whatever
+// failed to read is read again by the load, which reports the error as it always does. Scenes
+// by name or content path, as Install's loader takes them; one that does not resolve is left to
+// its load. The file loaders must be registered before, and the content roots stay as they are
+// while it lives. Destroying it waits for the threads.
+class ReadAhead {
+  public:
+    explicit ReadAhead(const std::vector<std::string>& scenes);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    struct Job;
+
+  private:
+    std::vector<std::unique_ptr<Job>> jobs_;
+};
 // Loads a template into the runtime's template scene once per path; returns its root.
 GameObject* LoadTemplate(const std::string& contentPath);
 // Loads a data asset (cached per runtime) and checks its type.

@@ -246,7 +246,11 @@ struct FontAtlas::Batch {
 
     void Run() {
         ParallelFor(keys.size(), [this](std::size_t i) {
-            if (faces[i]) built[i] = Build(faces[i], keys[i].second, sizes[i], std::move(pixels[i]));
+            if (!faces[i]) return;
+            // Zeroed here, in the room reserved for it: the caller's thread neither writes the
+            // megabytes nor takes their first-touch page faults.
+            pixels[i].resize(std::size_t(sizes[i].width) * std::size_t(sizes[i].height), 0);
+            built[i] = Build(faces[i], keys[i].second, sizes[i], std::move(pixels[i]));
         });
     }
     ~Batch() {
@@ -319,10 +323,11 @@ void FontAtlas::Prebuild(std::vector<std::pair<FontFace, int>> wanted) {
         if (b.faces[i]) b.sizes[i] = SizeFor(*b.faces[i], b.keys[i].second);
     });
     // The pixels are allocated on this thread, in its heap, where the driver's copies go too and
-    // take up the room each one leaves when the device drops it (a worker's heap keeps its own).
+    // take up the room each one leaves when the device drops it (a worker's heap keeps its own);
+    // only reserved here, they are zeroed by the worker that rasterises them.
     b.pixels.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        b.pixels[i].assign(std::size_t(b.sizes[i].width) * std::size_t(b.sizes[i].height), 0);
+        b.pixels[i].reserve(std::size_t(b.sizes[i].width) * std::size_t(b.sizes[i].height));
     b.built.resize(n);
     try {
         b.thread = std::thread([&b] { b.Run(); });

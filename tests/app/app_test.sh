@@ -132,6 +132,12 @@ case "${1:-}" in
     one_line_error "BrokenField.json" "afterFrames" "expected an integer"
     run 1 game --headless --data-dir "$WORK/d" --scene NoSuchScene --frames 3
     one_line_error "NoSuchScene"
+    # The first scenes are read ahead while the window opens: a broken one (here the main menu,
+    # which the core scene loads as it wakes) still ends the run with its one clear error.
+    cp -r "$TEST_CONTENT" "$WORK/content"
+    printf '{"objects": [{"name": "Menu",}]}\n' >"$WORK/content/scenes/MainMenu.json"
+    run 1 env OH_CONTENT_DIR="$WORK/content" "$OH_BIN" --strict --headless --data-dir "$WORK/d" --frames 3
+    one_line_error "scenes/MainMenu.json" "malformed JSON"
     ;;
   hook-errors)
     # A scene whose components throw from their hooks (Fade without its Image in Awake, AutoPlay

@@ -323,6 +323,35 @@ TEST_F(ContentFixture, ObjectsNestedBeyondAnyRealSceneAreAContentErrorNotACrash)
     std::filesystem::remove_all(dir);
 }
 
+// Read ahead on threads of their own (as the game's start does), a broken scene fails its load with
+// the very error that a load without the read-ahead gives.
+TEST_P(BadContent, ReadAheadGivesTheSameError) {
+    const BadCase& bad = GetParam();
+    std::string dir = std::string(OH_SOURCE_DIR) + "/build/test-content-ahead-" + bad.name;
+    std::filesystem::create_directories(dir + "/scenes");
+    std::ofstream(dir + "/scenes/Bad.json") << bad.json;
+    Content::SetRoots({dir, std::string(OH_SOURCE_DIR) + "/tests/content"});
+    auto errorOfLoad = [&]() -> std::string {
+        SceneManager::LoadScene("Bad");
+        try {
+            rt.Tick(0.01f);
+        } catch (const ContentError& e) {
+            return e.what();
+        }
+        return "no error";
+    };
+    const std::string plain = errorOfLoad();
+    std::string ahead;
+    {
+        const Content::ReadAhead readAhead({"Bad", "scenes/Bad.json", "NoSuchScene"});
+        ahead = errorOfLoad();
+        EXPECT_EQ(errorOfLoad(), plain) << "a second load reads the scene itself";
+    }
+    EXPECT_NE(plain, "no error");
+    EXPECT_EQ(ahead, plain);
+    std::filesystem::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadContent,
     ::testing::Values(
@@ -479,6 +508,33 @@ TEST_F(ContentFixture, ASceneLoadDecodesItsFilesAheadOnceEachAndReportsABrokenOn
     } catch (const ContentError& e) {
         EXPECT_NE(std::string(e.what()).find("not a blob"), std::string::npos) << e.what();
         EXPECT_NE(e.File().find("broken.blob"), std::string::npos) << e.File();
+    }
+
+    // Read ahead before the load, on threads of their own: the load takes what they decoded (each
+    // file decoded once in all), and a file that did not decode fails the load just the same.
+    {
+        Runtime fresh;
+        Content::Install(fresh);
+        blobEvents.clear();
+        const Content::ReadAhead readAhead({"Blobs", "Broken"});
+        SceneManager::LoadScene("Blobs");
+        fresh.Tick(0.01f);
+        auto* again = fresh.Scenes()[0]->Find("A")->GetComponent<BlobHolder>();
+        ASSERT_EQ(again->blobs.size(), 3u);
+        EXPECT_EQ(again->blobs[1]->text, "b");
+        std::vector<std::string> events = blobEvents;
+        std::sort(events.begin(), events.end());
+        EXPECT_EQ(events, (std::vector<std::string>{"decode a", "decode b", "decode broken", "decode c",
+                                                    "decode d", "make a", "make b", "make c"}))
+            << "the Blobs load decodes nothing again";
+        SceneManager::LoadScene("Broken");
+        try {
+            fresh.Tick(0.01f);
+            FAIL() << "loading should fail";
+        } catch (const ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find("not a blob"), std::string::npos) << e.what();
+            EXPECT_NE(e.File().find("broken.blob"), std::string::npos) << e.File();
+        }
     }
     std::filesystem::remove_all(dir);
 }
