@@ -12,10 +12,6 @@ Component::~Component() {
         if (auto* rt = Runtime::TryCurrent()) rt->lifecycle().registry().Remove(*this, wakeOrder_);
 }
 
-Transform* Component::transform() const {
-    return gameObject_ ? gameObject_->transform() : nullptr;
-}
-
 const std::string& Component::name() const {
     static const std::string none;
     return gameObject_ ? gameObject_->name() : none;
@@ -35,10 +31,6 @@ void Component::SetEnabled(bool enabled) {
     enabled_ = enabled;
     if (auto* rt = Runtime::TryCurrent(); rt && gameObject_ && !gameObject_->IsDormant())
         rt->lifecycle().OnEnabledChanged(*this);
-}
-
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
 }
 
 RoutineHandle Component::StartRoutine(EnumeratorPtr routine) {

@@ -89,6 +89,13 @@ class Component : public Object {
 #include "engine/core/GameObject.h"
 
 namespace Engine {
+// Inline: asked for every component of every pass and physics step.
+inline Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
+inline bool Component::isActiveAndEnabled() const {
+    return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
+}
 template <class T>
 T* Component::GetComponent() const {
     return gameObject_->GetComponent<T>();
