@@ -83,6 +83,8 @@ case "${1:-}" in
       [ "$choice" = default ] || envs+=(mesa_glthread=$choice)
       run 0 "${envs[@]}" "$OH_BIN" --strict --headless --release --no-analytics --data-dir "$WORK/$choice" --frames 120 \
         --stage $((stage - 1)) --script tests/e2e/whack_win.script --screenshot "$WORK/$choice.png"
+      # The game's own choice is not announced by the driver on the game's standard error.
+      if [ "$choice" = default ] && grep -q "mesa_glthread" "$WORK/err"; then cat "$WORK/err"; fail "the driver's notice reached stderr"; fi
     done
     python3 bench/png_diff.py "$WORK/default.png" "$WORK/false.png" >"$WORK/diff" || { cat "$WORK/diff"; fail "the frames differ"; }
     ;;

@@ -21,7 +21,11 @@ std::unique_ptr<Backend> CreateBackend(const BackendOptions& options) {
 }
 
 void RequestThreadedDriver() {
-    setenv("mesa_glthread", "true", /*overwrite=*/0);
+    if (std::getenv("mesa_glthread")) return;  // the player's or the tester's choice
+    setenv("mesa_glthread", "true", /*overwrite=*/1);
+    // Mesa says on every start that an option came from the environment, unless told to be
+    // silent; that is all "silent" changes in a release driver, which prints no debug output.
+    setenv("MESA_DEBUG", "silent", /*overwrite=*/0);
 }
 
 Rect SafeAreaFor(const BackendOptions& options, int width, int height) {
