@@ -960,7 +960,11 @@ struct GraphicsDevice::Impl {
         }
     }
 
+    // glGetError waits for every command queued so far. With the driver's threaded dispatch a
+    // wait runs the commands not yet handed to the driver's thread on this one, so they are
+    // handed over first (glFlush) and this thread only waits.
     void CheckErrors() {
+        glFlush();
         GLenum e = glGetError();
         if (e != GL_NO_ERROR && !reportedError) {
             reportedError = true;
@@ -1788,6 +1792,7 @@ void GraphicsDevice::BlitToWindow(int width, int height) {
 }
 
 void GraphicsDevice::Finish() {
+    glFlush();  // as in CheckErrors: the driver's thread does the queued work, this one waits
     glFinish();
 }
 
