@@ -429,6 +429,13 @@ void BlobEvent(std::string what) {
     std::lock_guard<std::mutex> lock(blobEventsMutex);
     blobEvents.push_back(std::move(what));
 }
+// What happened so far, in name order (decodes run on other threads).
+std::vector<std::string> BlobEventsSorted() {
+    std::lock_guard<std::mutex> lock(blobEventsMutex);
+    std::vector<std::string> events = blobEvents;
+    std::sort(events.begin(), events.end());
+    return events;
+}
 [[maybe_unused]] const bool registeredBlobs = [] {
     TypeRegistry::RegisterAsset<FixtureBlob>("FixtureBlob");
     TypeRegistry::RegisterComponent<BlobHolder>("BlobHolder");
@@ -522,10 +529,11 @@ TEST_F(ContentFixture, ASceneLoadDecodesItsFilesAheadOnceEachAndReportsABrokenOn
         auto* again = fresh.Scenes()[0]->Find("A")->GetComponent<BlobHolder>();
         ASSERT_EQ(again->blobs.size(), 3u);
         EXPECT_EQ(again->blobs[1]->text, "b");
-        std::vector<std::string> events = blobEvents;
-        std::sort(events.begin(), events.end());
-        EXPECT_EQ(events, (std::vector<std::string>{"decode a", "decode b", "decode broken", "decode c",
-                                                    "decode d", "make a", "make b", "make c"}))
+        // The Blobs load waits for its own files only: the Broken scene's may still be decoding.
+        std::vector<std::string> events = BlobEventsSorted();
+        std::erase_if(events, [](const std::string& e) { return e == "decode broken" || e == "decode d"; });
+        EXPECT_EQ(events, (std::vector<std::string>{"decode a", "decode b", "decode c", "make a", "make b",
+                                                    "make c"}))
             << "the Blobs load decodes nothing again";
         SceneManager::LoadScene("Broken");
         try {
@@ -535,6 +543,10 @@ TEST_F(ContentFixture, ASceneLoadDecodesItsFilesAheadOnceEachAndReportsABrokenOn
             EXPECT_NE(std::string(e.what()).find("not a blob"), std::string::npos) << e.what();
             EXPECT_NE(e.File().find("broken.blob"), std::string::npos) << e.File();
         }
+        const std::vector<std::string> all = BlobEventsSorted();
+        for (const char* decode : {"decode a", "decode b", "decode c", "decode d"})
+            EXPECT_EQ(std::count(all.begin(), all.end(), decode), 1)
+                << decode << ": each good file decoded once in all";
     }
     std::filesystem::remove_all(dir);
 }
