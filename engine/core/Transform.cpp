@@ -17,7 +17,19 @@ bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// The open read-only scope of this thread (0: none); scope numbers are never reused.
+thread_local std::uint64_t openScope = 0;
+std::atomic<std::uint64_t> nextScope{1};
+
 }  // namespace
+
+Transform::ReadOnlyScope::ReadOnlyScope() : outermost_(openScope == 0) {
+    if (outermost_) openScope = nextScope.fetch_add(1, std::memory_order_relaxed);
+}
+
+Transform::ReadOnlyScope::~ReadOnlyScope() {
+    if (outermost_) openScope = 0;
+}
 
 Transform* Transform::parent() const {
     GameObject* p = gameObject() ? gameObject()->parent() : nullptr;
@@ -39,10 +51,13 @@ Matrix4 Transform::LocalMatrix() const {
 }
 
 const Transform::WorldMemo& Transform::World() const {
+    WorldMemo& m = memo_;
+    const std::uint64_t scope = openScope;
+    if (scope != 0 && m.checkedInScope == scope) return m;
+    m.checkedInScope = scope;
     const Transform* p = parent();
     const WorldMemo* up = p ? &p->World() : nullptr;
     const std::uint64_t parentVersion = up ? up->version : 0;
-    WorldMemo& m = memo_;
     if (m.version != 0 && m.parent == p && m.parentVersion == parentVersion &&
         SameBits(m.position, localPosition) && SameBits(m.rotation, localRotation) &&
         SameBits(m.scale, localScale))

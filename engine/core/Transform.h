@@ -52,6 +52,22 @@ class Transform : public Component {
     void Translate(Vector3 delta) { localPosition += delta; }
     void Rotate(Vector3 eulerDegrees);  // about local axes
 
+    // While one is open on a thread, nothing there writes a transform (a pass that only reads
+    // poses: the physics world taking in the scene, the renderer's culling): a world pose checked
+    // against its chain once in the scope is taken as it stands for the rest of it, so that each
+    // transform is checked once however often it and its children are read. Scopes nest; the
+    // outermost one counts.
+    class ReadOnlyScope {
+      public:
+        ReadOnlyScope();
+        ~ReadOnlyScope();
+        ReadOnlyScope(const ReadOnlyScope&) = delete;
+        ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
+
+      private:
+        bool outermost_;
+    };
+
   private:
     // The world pose as last worked out, with what it came from: this transform's local fields
     // (their bits) and its parent with that parent's version. The local fields are public and
@@ -66,7 +82,8 @@ class Transform : public Component {
         Vector3 scale{1, 1, 1};
         const Transform* parent = nullptr;
         std::uint64_t parentVersion = 0;
-        std::uint64_t version = 0;  // 0: never worked out
+        std::uint64_t version = 0;         // 0: never worked out
+        std::uint64_t checkedInScope = 0;  // the read-only scope it was last checked in
         Matrix4 localToWorld{1.0f};
         Quaternion worldRotation{1, 0, 0, 0};
         Vector3 lossyScale{1, 1, 1};

@@ -71,6 +71,13 @@ class Collider : public Component {
     std::string Problem() const { return ProblemWith(shape()); }
     // The same, given shape() as it stands (the world makes it once per look).
     virtual std::string ProblemWith(const ColliderShape& shape) const;
+    // True only when shape() would be `built` and ProblemWith would still find nothing, as it did
+    // when `built` was taken: a cheap look for the world's sync, which otherwise makes the shape
+    // and checks it again. False when unsure (the default).
+    virtual bool Unchanged(const ColliderShape& built) const {
+        (void)built;
+        return false;
+    }
 
     void OnEnable() override;
     void OnDisable() override;

@@ -53,4 +53,18 @@ ColliderShape MeshCollider::shape() const {
     return s;
 }
 
+bool MeshCollider::Unchanged(const ColliderShape& built) const {
+    // shape() would take its copies as they are: the same renderer, its mesh at the version copied.
+    const MeshRenderer* renderer = renderer_.get();
+    if (!renderer || renderer->IsDestroyRequested() || !points_) return false;
+    const Mesh* mesh = renderer->drawnMesh();
+    if (!mesh || mesh != builtFrom_ || mesh->version() != builtVersion_) return false;
+    // The rest of what shape() writes: its kind and otherwise the plain shape's fields.
+    ColliderShape plain;
+    plain.kind = convex ? ColliderShape::Kind::Convex : ColliderShape::Kind::Mesh;
+    return built.points == points_ && built.triangles == triangles_ && built.kind == plain.kind &&
+           built.center == plain.center && built.size == plain.size && built.radius == plain.radius &&
+           built.height == plain.height && built.upright == plain.upright;
+}
+
 }  // namespace Engine

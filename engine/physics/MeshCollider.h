@@ -24,6 +24,7 @@ class MeshCollider : public Collider {
     bool convex = false;
 
     ColliderShape shape() const override;
+    bool Unchanged(const ColliderShape& built) const override;
 
     static void Describe(Fields<MeshCollider>& f) {
         f.Include<Collider>();

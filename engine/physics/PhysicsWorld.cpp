@@ -337,6 +337,10 @@ PhysicsWorld::PhysicsWorld() : runtime_(&Runtime::Current()) {
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get());
     world_->setGravity(ToBt(gravity_));
+    // Bounds are brought up to date for what moves on its own (bodies awake, characters and
+    // triggers); scenery at rest keeps its bounds until the sync moves or reshapes it, which
+    // updates them there. A level's hundreds of still colliders then cost a step nothing.
+    world_->setForceUpdateAllAabbs(false);
     hook_ = runtime_->AddHook(FramePhase::FixedStep, [this] { Step(runtime_->clock().fixedDeltaTime()); });
     // The shapes of a loaded scene are part of its load, not of its first frame.
     loadedHook_ = runtime_->sceneLoaded.Add([this](SceneHandle, LoadSceneMode) { Sync(); });
@@ -435,6 +439,8 @@ void PhysicsWorld::SetGravity(Vector3 gravity) {
 // ---------------------------------------------------------------- sync
 
 void PhysicsWorld::Sync() {
+    // Taking the scene in only reads poses: each transform's chain is checked once.
+    Transform::ReadOnlyScope reading;
     for (auto& p : colliders_) {
         ColliderProxy::Role role = RoleOf(*p);
         if (role == p->role) continue;
@@ -491,6 +497,8 @@ void PhysicsWorld::RefreshMembership() {
 
 void PhysicsWorld::RefreshShape(ColliderProxy& p) {
     Collider& c = *p.collider;
+    // Most colliders in most steps: the shape as built, at the scale it was built for.
+    if (p.shape && c.Unchanged(p.builtShape) && glm::abs(c.transform()->lossyScale()) == p.builtScale) return;
     ColliderShape shape = c.shape();
     std::string problem = c.ProblemWith(shape);
     Report(p.reportedProblem, problem, c);
@@ -546,20 +554,27 @@ void PhysicsWorld::AddObject(ColliderProxy& p) {
                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
     switch (p.role) {
         case ColliderProxy::Role::Solid:
+            // At rest, as Bullet keeps a static body: only what is awake tests itself against it.
             flags |= btCollisionObject::CF_STATIC_OBJECT;
+            p.object->forceActivationState(ISLAND_SLEEPING);
             break;
         case ColliderProxy::Role::Trigger:
+            // Awake, so that it finds what it overlaps, scenery included.
             flags |= btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            p.object->forceActivationState(ACTIVE_TAG);
             break;
         case ColliderProxy::Role::Character:
             flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-            p.object->setActivationState(DISABLE_DEACTIVATION);
+            p.object->forceActivationState(DISABLE_DEACTIVATION);
             break;
     }
     p.object->setCollisionFlags(flags);
     int group = 0, mask = 0;
     FiltersFor(p.role, group, mask);
     world_->addCollisionObject(p.object.get(), group, mask);
+    // Bounds with the margin for contacts that a step's update would give them (an object at rest
+    // gets no other).
+    world_->updateSingleAabb(p.object.get());
     p.inWorld = true;
 }
 

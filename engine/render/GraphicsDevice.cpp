@@ -563,6 +563,7 @@ struct GraphicsDevice::Impl {
     DrawList2D overlayList;
 
     void PrepareRenderers(Runtime& runtime);
+    void Describe(Prepared& p);
     void WarmUp(Runtime& runtime, FrameTarget target, RenderStats& stats);
     void BindWarmUpTarget(FrameTarget target);
     void DrawBatch(const Batch& b, const std::array<float, 9>& light, RenderStats& stats);
@@ -1111,16 +1112,20 @@ bool SphereVisible(const std::array<Vector4, 6>& planes, Vector3 center, float r
 }  // namespace
 
 // What a renderer draws this frame, the same for every camera.
+// A renderer's place in the world, taken for every enabled renderer; how it is drawn (material
+// state, normals, facing) only once a camera sees it (Describe).
 struct GraphicsDevice::Impl::Prepared {
+    MeshRenderer* renderer;  // for this frame only
     GpuMesh* mesh;
-    int state;
-    Color color;  // for a shader that takes it per instance
     Matrix4 model;
-    glm::mat3 normalMatrix;
-    bool mirrored;
     Vector3 sortOrigin;  // where its distance from the camera is measured
     Vector3 center;      // world bounding sphere
     float radius;
+    bool described = false;
+    int state = 0;
+    Color color;  // for a shader that takes it per instance
+    glm::mat3 normalMatrix{1.0f};
+    bool mirrored = false;
 };
 
 // One draw: `count` instances of one mesh with one material state, from `first` in the
@@ -1166,7 +1171,6 @@ void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
     states.clear();
     stateOfMaterial.Clear();
     statesByHash.Clear();
-    const Material& fallback = FallbackMaterial();
     // Room for every enabled renderer at once, with as many again to spare: what is visible then
     // changes from frame to frame (work flowing in, the camera turning) without the lists growing.
     const auto& renderers = runtime.Enabled<MeshRenderer>();
@@ -1179,30 +1183,38 @@ void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
         nextItem.reserve(2 * n);
         instanceData.reserve(2 * n * kInstanceFloats);
     }
+    // Only poses are read here: each transform's chain is checked once, not once per child.
+    Transform::ReadOnlyScope reading;
     for (MeshRenderer* r : renderers) {
         if (!r->isActiveAndEnabled()) continue;
-        GpuMesh* gm = MeshFor(r->mesh().get());
+        GpuMesh* gm = MeshFor(r->drawnMesh());
         if (!gm || gm->count == 0) continue;
-        auto mat = r->activeMaterial();
         Prepared p;
+        p.renderer = r;
         p.mesh = gm;
-        const MaterialDraw md = StateFor(mat ? *mat : fallback);
-        p.state = md.state;
-        p.color = md.color;
-        if (gm->flat && states[std::size_t(md.state)].program->flat) Weld(*gm, *r->mesh());
         p.model = r->transform()->LocalToWorldMatrix();
         // Parts of one object (a head and its hair) keep their scene order among themselves: where
         // their surfaces meet at equal depth, the later one still wins the pixel.
         Transform* parent = r->transform()->parent();
         p.sortOrigin = parent ? parent->position() : Vector3(p.model[3]);
-        p.normalMatrix = glm::transpose(glm::inverse(glm::mat3(p.model)));
-        p.mirrored = glm::determinant(glm::mat3(p.model)) < 0;
         p.center = Vector3(p.model * Vector4(gm->center, 1));
         float scale = std::max({glm::length(Vector3(p.model[0])), glm::length(Vector3(p.model[1])),
                                 glm::length(Vector3(p.model[2]))});
         p.radius = gm->radius * scale;
         prepared.push_back(p);
     }
+}
+
+void GraphicsDevice::Impl::Describe(Prepared& p) {
+    if (p.described) return;
+    p.described = true;
+    auto mat = p.renderer->activeMaterial();
+    const MaterialDraw md = StateFor(mat ? *mat : FallbackMaterial());
+    p.state = md.state;
+    p.color = md.color;
+    if (p.mesh->flat && states[std::size_t(md.state)].program->flat) Weld(*p.mesh, *p.renderer->drawnMesh());
+    p.normalMatrix = glm::transpose(glm::inverse(glm::mat3(p.model)));
+    p.mirrored = glm::determinant(glm::mat3(p.model)) < 0;
 }
 
 void GraphicsDevice::Impl::DrawCamera(const Camera& cam, const std::array<float, 9>& light,
@@ -1214,11 +1226,12 @@ void GraphicsDevice::Impl::DrawCamera(const Camera& cam, const std::array<float,
     opaque.clear();
     transparent.clear();
     for (std::size_t i = 0; i < prepared.size(); ++i) {
-        const Prepared& p = prepared[i];
+        Prepared& p = prepared[i];
         if (!SphereVisible(planes, p.center, p.radius)) {
             ++stats.renderersCulled;
             continue;
         }
+        Describe(p);
         if (states[std::size_t(p.state)].transparent)
             transparent.push_back({int(i), SortDepth(-(view * p.model[3]).z)});
         else

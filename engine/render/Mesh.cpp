@@ -138,9 +138,9 @@ std::shared_ptr<Mesh> MakeSphere() {
 
 }  // namespace
 
-std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
+const std::shared_ptr<const Mesh>& Mesh::Primitive(PrimitiveType type) {
     static const std::shared_ptr<const Mesh> cube = MakeCube(), quad = MakeQuad(), plane = MakePlane(),
-                                             cylinder = MakeCylinder(), sphere = MakeSphere();
+                                             cylinder = MakeCylinder(), sphere = MakeSphere(), none;
     switch (type) {
         case PrimitiveType::Cube:
             return cube;
@@ -155,7 +155,7 @@ std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
         case PrimitiveType::None:
             break;
     }
-    return nullptr;
+    return none;
 }
 
 }  // namespace Engine

@@ -29,7 +29,7 @@ class Mesh : public Asset {
     unsigned version() const { return version_; }
 
     // Shared, immutable primitive meshes (null for PrimitiveType::None).
-    static std::shared_ptr<const Mesh> Primitive(PrimitiveType type);
+    static const std::shared_ptr<const Mesh>& Primitive(PrimitiveType type);
 
   private:
     unsigned version_ = 1;

@@ -27,4 +27,8 @@ std::shared_ptr<const Mesh> MeshRenderer::mesh() const {
     return mesh_ ? mesh_ : Mesh::Primitive(primitive);
 }
 
+const Mesh* MeshRenderer::drawnMesh() const {
+    return mesh_ ? mesh_.get() : Mesh::Primitive(primitive).get();
+}
+
 }  // namespace Engine

@@ -42,6 +42,8 @@ class MeshRenderer : public Renderer {
     static void Describe(Fields<MeshRenderer>& f);
 
     std::shared_ptr<const Mesh> mesh() const;
+    // The same mesh, for a look that keeps no share of it (no reference count touched).
+    const Mesh* drawnMesh() const;
     void SetMesh(std::shared_ptr<const Mesh> mesh) { mesh_ = std::move(mesh); }
 
   private:

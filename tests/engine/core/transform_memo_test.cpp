@@ -150,6 +150,33 @@ TEST(TransformMemo, EveryReadMatchesAWalkUpTheChainAfterEachKindOfChange) {
     }
 }
 
+// A read-only scope trusts a pose it has checked once: every change made between two scopes (or
+// after a nested scope ends inside an open one) must still be seen by the next scope.
+TEST(TransformMemo, EachReadOnlyScopeSeesWhatChangedBeforeIt) {
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Rig r;
+        {
+            Transform::ReadOnlyScope outer;
+            {
+                Transform::ReadOnlyScope inner;
+                r.ReadAll("inner scope");
+            }
+            r.ReadAll("outer scope, after the inner one");
+        }
+        k.change(r);
+        {
+            Transform::ReadOnlyScope reading;
+            if (r.l) ExpectFresh(*r.l->transform(), "leaf in the next scope");
+            r.ReadAll("next scope");
+        }
+        r.ReadAll("no scope");
+        k.change(r);
+        Transform::ReadOnlyScope reading;
+        r.ReadAll("again");
+    }
+}
+
 TEST(TransformMemo, NaNFieldsGiveWhatTheyWouldUncachedAndRecoverWhenFixed) {
     Rig r;
     r.c->transform()->localRotation.w = kNaN;

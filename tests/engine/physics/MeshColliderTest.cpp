@@ -2,8 +2,13 @@
 // object's transform, and a collider without a mesh stays out of the world.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "tests/engine/physics/PhysicsScene.h"
 
@@ -93,4 +98,61 @@ TEST(MeshCollider, ARescaledMeshAnswersRaysAsOneBuiltAtThatScale) {
         world.Steps(1);
     }
     EXPECT_GT(compared, 100);
+}
+
+// The collider keeps its built shape only while the renderer's mesh is the one it was built from:
+// every way a game changes what is drawn reshapes it by the next ray.
+TEST(MeshCollider, ItTakesTheShapeOfWhateverItsObjectDrawsNow) {
+    // A copy of the cube (2 x 1 x 2 at the object's scale), to set and edit as a mesh of its own.
+    const auto box = [] {
+        const Mesh& cube = *Mesh::Primitive(PrimitiveType::Cube);
+        auto mesh = std::make_shared<Mesh>();
+        mesh->vertices = cube.vertices;
+        mesh->normals = cube.normals;
+        mesh->triangles = cube.triangles;
+        return mesh;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(PhysicsScene&, GameObject&)> change;
+        bool hitsCorner;  // a ray through (0.8, 0.45): inside the box, outside the squashed sphere
+    };
+    const std::vector<Case> cases = {
+        {"primitive changed",
+         [](PhysicsScene&, GameObject& o) {
+             o.GetComponent<MeshRenderer>()->primitive = PrimitiveType::Cube;
+         },
+         true},
+        {"a mesh of its own set",
+         [&](PhysicsScene&, GameObject& o) { o.GetComponent<MeshRenderer>()->SetMesh(box()); }, true},
+        {"its own mesh edited in place",
+         [&](PhysicsScene& world, GameObject& o) {
+             auto mesh = box();
+             o.GetComponent<MeshRenderer>()->SetMesh(mesh);
+             world.Steps(1);                               // built from the mesh as set
+             for (Vector3& v : mesh->vertices) v *= 0.5f;  // now half as big: the corner ray misses
+             mesh->MarkChanged();
+         },
+         false},
+        {"renderer replaced by a cube's",
+         [](PhysicsScene& world, GameObject& o) {
+             Destroy(o.GetComponent<MeshRenderer>());
+             world.Steps(1);
+             o.AddComponent<MeshRenderer>()->primitive = PrimitiveType::Cube;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsScene world;
+        GameObject* object = Drawn(world, "Shape", PrimitiveType::Sphere, {0, 0, -10}, {2, 1, 2});
+        ASSERT_TRUE(Hits({0, 0, 0}, {0, 0, -1}));
+        ASSERT_FALSE(Hits({0.8f, 0.45f, 0}, {0, 0, -1}));
+        world.Steps(2);  // built, placed, at rest
+        c.change(world, *object);
+        EXPECT_EQ(Hits({0.8f, 0.45f, 0}, {0, 0, -1}), c.hitsCorner);
+        EXPECT_TRUE(Hits({0, 0, 0}, {0, 0, -1}));
+        world.Steps(1);
+        EXPECT_EQ(Hits({0.8f, 0.45f, 0}, {0, 0, -1}), c.hitsCorner) << "and after a step";
+    }
 }

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/core/Time.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
 #include "tests/engine/physics/PhysicsScene.h"
 
 using namespace Engine;
@@ -51,6 +56,54 @@ TEST(Rigidbody, RestsOnAStaticFloorAndKeepsToItsTransform) {
     EXPECT_NEAR(body->transform()->position().x, 4, 1e-4f);
     EXPECT_LT(body->transform()->position().y, 2);
     EXPECT_GT(body->transform()->position().y, 1.9f);
+}
+
+// Scenery at rest is not looked at by the simulation's own steps: when a game moves, resizes or
+// rescales it, the world's bounds for it must follow, or a falling body passes through.
+TEST(Rigidbody, SceneryMovedOrReshapedUnderAFallingBodyCatchesIt) {
+    struct Case {
+        const char* name;
+        std::function<GameObject*(PhysicsScene&)> make;  // scenery that is not under the ball yet
+        std::function<void(GameObject&)> change;         // puts it there
+    };
+    const std::vector<Case> cases = {
+        {"box moved in",
+         [](PhysicsScene& w) {
+             return w.Box("Floor", {30, -0.5f, 0}, {20, 1, 20})->gameObject();
+         },
+         [](GameObject& o) {
+             o.transform()->SetPosition({0, -0.5f, 0});
+         }},
+        {"box grown",
+         [](PhysicsScene& w) {
+             return w.Box("Floor", {5, -0.5f, 0}, {0.1f, 1, 0.1f})->gameObject();
+         },
+         [](GameObject& o) {
+             o.GetComponent<BoxCollider>()->size = {20, 1, 20};
+         }},
+        {"drawn box rescaled",
+         [](PhysicsScene& w) {
+             GameObject* o = w.Object("Floor", {5, -0.5f, 0});
+             o->transform()->localScale = {0.1f, 1, 0.1f};
+             o->AddComponent<MeshRenderer>()->primitive = PrimitiveType::Cube;
+             o->AddComponent<MeshCollider>();
+             return o;
+         },
+         [](GameObject& o) {
+             o.transform()->localScale = {20, 1, 20};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsScene world;
+        GameObject* floor = c.make(world);
+        Rigidbody* body = Ball(world, "Ball", {0, 1.5f, 0});
+        world.Steps(10);  // falling, the scenery built and at rest beside it
+        ASSERT_GT(body->transform()->position().y, 0.6f);
+        c.change(*floor);
+        world.Steps(150);
+        EXPECT_NEAR(body->transform()->position().y, 0.5f, 0.02f);
+    }
 }
 
 TEST(Rigidbody, ForcesImpulsesAndFlags) {
