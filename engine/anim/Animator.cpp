@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/render/MeshRenderer.h"
 
 namespace Engine {
 
@@ -110,6 +111,23 @@ bool Animator::Ready() {
 
 void Animator::Rebind() {
     bound_ = false;
+    renderersFound_ = false;
+}
+
+bool Animator::Culled() {
+    if (cullingMode == AnimatorCullingMode::AlwaysAnimate || Renderer::FramesDrawn() == 0) return false;
+    if (!renderersFound_) {
+        renderers_.clear();
+        for (Renderer* r : gameObject()->GetComponentsInChildren<Renderer>(true)) renderers_.emplace_back(r);
+        renderersFound_ = true;
+    }
+    bool drawsAny = false;
+    for (const Ref<Component>& r : renderers_)
+        if (Component* c = r.get()) {
+            if (static_cast<Renderer*>(c)->isVisible()) return false;
+            drawsAny = true;
+        }
+    return drawsAny;
 }
 
 // ------------------------------------------------------------------------------------------ parameters
@@ -433,7 +451,7 @@ void Animator::Evaluate(float deltaTime) {
         if (s.previous >= 0) SampleState(states[s.previous], s.previousTime, 1 - fade);
         binder_.EndLayer(s.weight);
     }
-    binder_.Write(true);
+    binder_.Write(true, !Culled());
 }
 
 }  // namespace Engine

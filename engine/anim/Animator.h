@@ -30,6 +30,7 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/PoseBinder.h"
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/reflect/Fields.h"
 
 namespace Engine {
@@ -43,13 +44,22 @@ struct AnimatorStateInfo {
     bool IsName(std::string_view stateName) const { return name == stateName; }
 };
 
+// What an animator does while no renderer of its object or below it was taken in by a camera in
+// the last frame drawn. AlwaysAnimate writes its pose all the same. CullUpdateTransforms keeps its
+// states running (time passes, transitions fire, properties other than transforms are written)
+// but leaves the transforms as they stand until something of it is seen again, from the frame
+// after. In a run that draws no frames, or for an object that draws nothing, it always animates.
+enum class AnimatorCullingMode { AlwaysAnimate, CullUpdateTransforms };
+
 class Animator : public Component {
   public:
     std::shared_ptr<AnimatorController> controller;
     float speed = 1;  // multiplies the frame time
+    AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
     static void Describe(Fields<Animator>& f) {
         f("controller", &Animator::controller);
         f("speed", &Animator::speed);
+        f("cullingMode", &Animator::cullingMode);
     }
 
     // FNV-1a (32 bit) of the UTF-8 bytes of `name`, as a signed int: offset basis 2166136261,
@@ -138,6 +148,7 @@ class Animator : public Component {
     void TryTransitions(int layer);
     void SampleState(const AnimatorState& state, float normalizedTime, float weight);
     void FindAndPlay(int stateHash, std::string_view shownName, int layer, float normalizedTime, float fade);
+    bool Culled();  // by cullingMode, now
 
     std::shared_ptr<AnimatorController> built_;  // the controller the state below was built from
     std::vector<ParameterValue> values_;
@@ -146,6 +157,13 @@ class Animator : public Component {
     bool valid_ = false;
     bool bound_ = false;
     std::set<std::string> logged_;
+    // The renderers at and below the object (as components: this module's headers name no render
+    // type), found at the first look that needs them and again after Rebind.
+    std::vector<Ref<Component>> renderers_;
+    bool renderersFound_ = false;
 };
 
 }  // namespace Engine
+
+OH_ENUM_NAMES(Engine::AnimatorCullingMode, {"AlwaysAnimate", Engine::AnimatorCullingMode::AlwaysAnimate},
+              {"CullUpdateTransforms", Engine::AnimatorCullingMode::CullUpdateTransforms});

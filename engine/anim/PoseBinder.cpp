@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 
 namespace Engine {
 
@@ -48,6 +49,7 @@ int PoseBinder::ChannelFor(Object& target, const AnimationBindings::Match& match
         prop.binding = match.binding;
         prop.name = match.name;
         prop.rest = match.binding->get(target, match.name);
+        prop.ofTransform = dynamic_cast<Transform*>(&target) != nullptr;
         properties_.push_back(std::move(prop));
     }
     int& channel = properties_[p].channels[match.channel];
@@ -144,12 +146,13 @@ void PoseBinder::EndLayer(float layerWeight) {
     }
 }
 
-void PoseBinder::Write(bool allProperties) {
+void PoseBinder::Write(bool allProperties, bool transforms) {
     // By index: a setter may switch objects on or off, and their hooks may do anything.
     for (std::size_t p = 0; p < properties_.size(); ++p) {
         Object* target = properties_[p].target.get();
         if (!target) continue;
         const Property& prop = properties_[p];
+        if (prop.ofTransform && !transforms) continue;
         bool any = allProperties;
         for (int c : prop.channels) any = any || (c >= 0 && frameTouched_[c]);
         if (!any) continue;

@@ -34,8 +34,9 @@ class PoseBinder {
     void Sample(const std::shared_ptr<const AnimationClip>& clip, float normalizedTime, float weight);
     void EndLayer(float layerWeight);
     // Writes the frame's values: every bound property when `allProperties` (channels nobody
-    // sampled return to their rest values), else only the properties sampled this frame.
-    void Write(bool allProperties);
+    // sampled return to their rest values), else only the properties sampled this frame; the
+    // properties of transforms only with `transforms`.
+    void Write(bool allProperties, bool transforms = true);
 
   private:
     struct Property {
@@ -44,6 +45,7 @@ class PoseBinder {
         std::string name;
         Vector4 rest{0};
         int channels[4] = {-1, -1, -1, -1};  // channel index per slot, -1 when no curve animates it
+        bool ofTransform = false;
     };
     struct Channel {
         int property = 0;

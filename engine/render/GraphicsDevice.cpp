@@ -1231,6 +1231,7 @@ void GraphicsDevice::Impl::DrawCamera(const Camera& cam, const std::array<float,
             ++stats.renderersCulled;
             continue;
         }
+        RendererVisibility::Seen(*p.renderer);
         Describe(p);
         if (states[std::size_t(p.state)].transparent)
             transparent.push_back({int(i), SortDepth(-(view * p.model[3]).z)});
@@ -1683,6 +1684,7 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height, FrameT
     d.textureBytes = 0;
     d.Collect();
     d.ForgetContextState();
+    RendererVisibility::BeginFrame();
     glActiveTexture(GL_TEXTURE0);
     // Without multisampling a frame only the window shows, or one the window keeps, needs no
     // framebuffer of its own.

@@ -4,6 +4,19 @@
 
 namespace Engine {
 
+namespace {
+// Written by the device on the main thread; read anywhere a renderer is (the same thread).
+std::uint64_t framesDrawn = 0;
+}  // namespace
+
+std::uint64_t Renderer::FramesDrawn() {
+    return framesDrawn;
+}
+
+void RendererVisibility::BeginFrame() {
+    ++framesDrawn;
+}
+
 void Renderer::Describe(Fields<Renderer>& f) {
     f("material", &Renderer::shared_);
 }

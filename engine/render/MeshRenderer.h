@@ -5,6 +5,7 @@
 // renderer of the shared material alone; sharedMaterial() is the material as authored.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -29,9 +30,24 @@ class Renderer : public Component {
     void SetSharedMaterial(std::shared_ptr<Material> material) { SetMaterial(std::move(material)); }
     bool HasMaterialInstance() const { return instance_ != nullptr; }
 
+    // Whether a camera took this renderer in in the last frame drawn (its bounds inside the
+    // view, whether or not something in front hid it). Never, where no frame is drawn.
+    bool isVisible() const { return seenInFrame_ != 0 && seenInFrame_ == FramesDrawn(); }
+    // The frames drawn by this process's graphics device so far: 0 in a run that draws none.
+    static std::uint64_t FramesDrawn();
+
   private:
+    friend class RendererVisibility;
     std::shared_ptr<Material> shared_;
     std::shared_ptr<Material> instance_;
+    std::uint64_t seenInFrame_ = 0;
+};
+
+// For the graphics device: counts the frames it draws and marks the renderers its cameras see.
+class RendererVisibility {
+  public:
+    static void BeginFrame();
+    static void Seen(Renderer& r) { r.seenInFrame_ = Renderer::FramesDrawn(); }
 };
 
 class MeshRenderer : public Renderer {

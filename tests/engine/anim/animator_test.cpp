@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/anim/Animator.h"
+#include "engine/render/MeshRenderer.h"
 #include "tests/engine/anim/AnimWorld.h"
 
 using namespace Engine;
@@ -314,6 +315,57 @@ TEST_F(AnimatorClips, StatesNotPlayingReturnPropertiesToRest) {
     rt.Tick(0.1f);
     EXPECT_FLOAT_EQ(o->transform()->localPosition.x, 5);  // no longer animated: back at rest
     EXPECT_FLOAT_EQ(o->transform()->localPosition.y, 0.5f);
+}
+
+// An animator culled while unseen keeps its time and its other properties; its transforms stay
+// where they were until a frame sees it, and then show the pose of the time reached.
+TEST_F(AnimatorClips, CullUpdateTransformsHoldsTheUnseenPoseAndKeepsTime) {
+    GameObject* o = Object("A");
+    auto* drawn = o->AddComponent<MeshRenderer>();
+    GameObject* child = Object("Child");
+    child->SetParent(o);
+    Animator* a = MakeAnimator(o, "controllers/move");
+    a->cullingMode = AnimatorCullingMode::CullUpdateTransforms;
+    auto frame = [&](bool seen) {
+        RendererVisibility::BeginFrame();
+        if (seen) RendererVisibility::Seen(*drawn);
+        EXPECT_EQ(drawn->isVisible(), seen);
+    };
+    // x = 2t, held after t = 1. No frame drawn yet in this run: it animates.
+    ASSERT_EQ(Renderer::FramesDrawn(), 0u) << "this test needs a process that has drawn nothing";
+    rt.Tick(0.25f);
+    rt.Tick(0.25f);
+    EXPECT_FLOAT_EQ(o->transform()->localPosition.x, 0.5f);
+    frame(false);
+    rt.Tick(0.25f);
+    frame(false);
+    rt.Tick(0.25f);
+    EXPECT_FLOAT_EQ(o->transform()->localPosition.x, 0.5f) << "held while unseen";
+    EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.75f) << "its time runs on";
+    frame(true);
+    rt.Tick(0.125f);
+    EXPECT_FLOAT_EQ(o->transform()->localPosition.x, 1.75f) << "seen: the pose of the time reached";
+
+    // Unseen, a state that animates no transform still shows (the child's active flag steps off at
+    // 0.5), and the x it no longer animates stays put instead of returning to rest.
+    a->Play("Flicker");
+    const bool active[] = {true, true, false, false};
+    for (bool on : active) {
+        frame(false);
+        rt.Tick(0.25f);
+        EXPECT_EQ(child->activeSelf(), on);
+        EXPECT_FLOAT_EQ(o->transform()->localPosition.x, 1.75f);
+    }
+    frame(true);
+    rt.Tick(0.25f);
+    EXPECT_FLOAT_EQ(o->transform()->localPosition.x, 0) << "seen again: at rest, as Flicker leaves it";
+
+    // Always animating, it writes its pose unseen as well.
+    a->cullingMode = AnimatorCullingMode::AlwaysAnimate;
+    a->Play("Move", 0, 0.5f);
+    frame(false);
+    rt.Tick(0.01f);
+    EXPECT_FLOAT_EQ(o->transform()->localPosition.x, 1);
 }
 
 TEST_F(AnimatorClips, MissingObjectInAClipIsLoggedOnceAndTheRestPlays) {
