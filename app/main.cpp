@@ -134,7 +134,8 @@ int Run(const Options& options) {
         backendOptions.safeRight = options.width - (*r)[0] - (*r)[2];
         backendOptions.safeBottom = options.height - (*r)[1] - (*r)[3];
     }
-    backendOptions.icon = LoadIcon();
+    // A headless window is hidden: nobody sees its icon, whose picture is then not decoded.
+    if (!options.headless) backendOptions.icon = LoadIcon();
     std::unique_ptr<Engine::Backend> backend;
     try {
         backend = Engine::CreateBackend(backendOptions);

@@ -1,7 +1,9 @@
 #include "engine/analytics/Wire.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/opensslv.h>
 #include <openssl/rand.h>
 #include <zlib.h>
 
@@ -9,12 +11,53 @@
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 namespace Engine::Analytics {
 namespace {
 
 // 15 window bits plus 16 asks zlib for a gzip wrapper instead of a zlib one.
 constexpr int kGzipWindowBits = 15 + 16;
+
+// OpenSSL's libcrypto, opened at its first use (a session's id, a signature) rather than linked:
+// a linked library is loaded and relocated before the game's first line runs and joins the
+// symbol scope every later library load searches (the GL driver's), which cost about 1 ms of
+// every start, analytics or not, for the four functions used here.
+struct CryptoApi {
+    decltype(&HMAC) hmac = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_EncodeBlock) encodeBlock = nullptr;
+    decltype(&RAND_bytes) randBytes = nullptr;
+    std::string problem;  // why it could not be opened; empty when it was
+
+    CryptoApi() {
+        const std::string name = "libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR);
+        void* lib = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            problem = "cannot open " + name + " (" + (why ? why : "unknown reason") + ")";
+            return;
+        }
+        bool all = true;
+        auto get = [&](auto& fn, const char* symbol) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, symbol));
+            all = all && fn;
+        };
+        get(hmac, "HMAC");
+        get(sha256, "EVP_sha256");
+        get(encodeBlock, "EVP_EncodeBlock");
+        get(randBytes, "RAND_bytes");
+        if (!all) problem = name + " lacks HMAC, EVP_sha256, EVP_EncodeBlock or RAND_bytes";
+    }
+};
+
+// Opened once per process, by whichever thread needs it first; the library stays open.
+const CryptoApi& Crypto() {
+    static const CryptoApi api;
+    if (!api.problem.empty()) throw std::runtime_error(api.problem);
+    return api;
+}
 
 }  // namespace
 
@@ -57,19 +100,20 @@ std::string Gunzip(std::string_view gzipped) {
 std::string SignBase64(std::string_view key, std::string_view body) {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macLength = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(body.data()), body.size(), mac, &macLength))
+    const CryptoApi& crypto = Crypto();
+    if (!crypto.hmac(crypto.sha256(), key.data(), static_cast<int>(key.size()),
+                     reinterpret_cast<const unsigned char*>(body.data()), body.size(), mac, &macLength))
         throw std::runtime_error("HMAC-SHA256 failed");
     std::string out(4 * ((macLength + 2) / 3) + 1, '\0');
     const int n =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), mac, static_cast<int>(macLength));
+        crypto.encodeBlock(reinterpret_cast<unsigned char*>(out.data()), mac, static_cast<int>(macLength));
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
 
 std::string NewUuid() {
     std::array<std::uint8_t, 16> b{};
-    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1)
+    if (Crypto().randBytes(b.data(), static_cast<int>(b.size())) != 1)
         throw std::runtime_error("no random bytes for a UUID");
     b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
     b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant

@@ -486,7 +486,8 @@ struct GraphicsDevice::Impl {
     long long textureBytes = 0;           // uploaded during the current frame
     bool drewToWindow = false;            // the last frame went straight into framebuffer 0
     int frameWidth = 0, frameHeight = 0;  // the last frame's, where it is kept (haveFrame)
-    bool touchedWindow = false;           // Prepare cleared the whole window once
+    bool touchedWindow = false;           // the whole window was cleared once (ClearWindowAhead, Prepare)
+    bool windowClearWaited = false;       // and that clear has been waited for
     GLuint instanceVbo = 0;
 
     // Context state as last set by this device. Forgotten at the start of every frame, since
@@ -1768,18 +1769,13 @@ RenderStats GraphicsDevice::Prepare(Runtime& runtime, int width, int height, Fra
     d.Collect();
     d.ForgetContextState();
     glActiveTexture(GL_TEXTURE0);
-    if (target != FrameTarget::Offscreen && d.samples <= 1 && !d.haveFrame && !d.touchedWindow) {
+    if (target != FrameTarget::Offscreen && d.samples <= 1 && !d.haveFrame) {
         // The window's buffers get their memory at their first use: the whole of them is cleared
-        // here, once, so that the first frame does not wait for it (nothing is shown or kept there
-        // yet).
-        d.touchedWindow = true;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, std::max(1, width), std::max(1, height));
-        glDisable(GL_SCISSOR_TEST);
-        glDepthMask(GL_TRUE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glFinish();
+        // once (here, unless ClearWindowAhead did), and waited for, so that the first frame does
+        // not wait for it (nothing is shown or kept there yet).
+        if (!d.touchedWindow) ClearWindowAhead(width, height, target);
+        if (!d.windowClearWaited) glFinish();
+        d.windowClearWaited = true;
     }
     d.WarmUp(runtime, target, stats);
     // What the scenes draw is on the GPU now; art they do not draw yet waits there for its first
@@ -1791,6 +1787,20 @@ RenderStats GraphicsDevice::Prepare(Runtime& runtime, int width, int height, Fra
     d.textureBytes = 0;
     d.CheckErrors();
     return stats;
+}
+
+void GraphicsDevice::ClearWindowAhead(int width, int height, FrameTarget target) {
+    Impl& d = *impl_;
+    if (target == FrameTarget::Offscreen || d.samples > 1 || d.haveFrame || d.touchedWindow) return;
+    d.touchedWindow = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, std::max(1, width), std::max(1, height));
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Started, not waited for: the rasteriser's threads clear while the game goes on.
+    glFlush();
 }
 
 void GraphicsDevice::AddWarmUpSource(WarmUpSource source) {

@@ -73,6 +73,12 @@ class GraphicsDevice {
     // the drawing matches their formats. The last frame is left as it was. Returns its own
     // counters: the draws it made and the texel bytes it uploaded.
     RenderStats Prepare(Runtime& runtime, int width, int height, FrameTarget target = FrameTarget::Offscreen);
+    // Clears the whole window (frames of `target` drawn straight into it) once, without waiting:
+    // its buffers get their memory at their first use, which the driver's threads then do while
+    // the game goes on (the first scenes load) instead of in the first Prepare, which waits for
+    // the clear it would otherwise make itself. Nothing when frames do not go to the window or
+    // one was drawn there already.
+    void ClearWindowAhead(int width, int height, FrameTarget target);
     // Textures drawn by something other than mesh renderers (the user interface), which Prepare
     // uploads; null stands for the white texture of untextured quads. Registered once per process
     // (the ui module does).

@@ -247,8 +247,11 @@ struct FontAtlas::Batch {
     void Run() {
         ParallelFor(keys.size(), [this](std::size_t i) {
             if (!faces[i]) return;
-            // Zeroed here, in the room reserved for it: the caller's thread neither writes the
-            // megabytes nor takes their first-touch page faults.
+            // Measured, allocated and zeroed here: the caller's thread (a scene load) neither packs
+            // the trial squares nor writes the megabytes and takes their first-touch page faults.
+            // The game runs every thread on the one heap (M_ARENA_MAX 1), so the driver's copies
+            // still take up the room each one leaves when the device drops it.
+            sizes[i] = SizeFor(*faces[i], keys[i].second);
             pixels[i].resize(std::size_t(sizes[i].width) * std::size_t(sizes[i].height), 0);
             built[i] = Build(faces[i], keys[i].second, sizes[i], std::move(pixels[i]));
         });
@@ -316,18 +319,10 @@ void FontAtlas::Prebuild(std::vector<std::pair<FontFace, int>> wanted) {
     Batch& b = *batch;
     b.keys = std::move(wanted);
     const std::size_t n = b.keys.size();
-    // The faces are read here, on the calling thread; the workers only measure and rasterise.
+    // The faces are read here, on the calling thread; the workers measure and rasterise.
     for (auto& key : b.keys) b.faces.push_back(LoadFace(key.first));
     b.sizes.assign(n, AtlasSize{});
-    ParallelFor(n, [&](std::size_t i) {
-        if (b.faces[i]) b.sizes[i] = SizeFor(*b.faces[i], b.keys[i].second);
-    });
-    // The pixels are allocated on this thread, in its heap, where the driver's copies go too and
-    // take up the room each one leaves when the device drops it (a worker's heap keeps its own);
-    // only reserved here, they are zeroed by the worker that rasterises them.
     b.pixels.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        b.pixels[i].reserve(std::size_t(b.sizes[i].width) * std::size_t(b.sizes[i].height));
     b.built.resize(n);
     try {
         b.thread = std::thread([&b] { b.Run(); });

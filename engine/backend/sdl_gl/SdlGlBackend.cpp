@@ -113,6 +113,8 @@ SdlGlBackend::SdlGlBackend(const BackendOptions& options) : options_(options) {
         throw;
     }
     UpdateScreen();
+    // The window's memory is claimed by the driver's threads while the first scenes load.
+    device_->ClearWindowAhead(pixelWidth_, pixelHeight_, FrameTargetFor(options_));
 }
 
 SdlGlBackend::~SdlGlBackend() {
