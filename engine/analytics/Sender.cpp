@@ -2,7 +2,6 @@
 
 #define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/analytics/EventQueue.h"
+#include "engine/analytics/SharedLibrary.h"
 #include "engine/analytics/Wire.h"
 
 namespace Engine::Analytics {
@@ -50,17 +50,13 @@ struct CurlApi {
     std::string problem;  // why it could not be opened; empty when it was
 
     CurlApi() {
-        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = dlerror();
-            problem = std::string("cannot open libcurl (") + (why ? why : "unknown reason") + ")";
+        const SharedLibrary lib("libcurl.so.4");
+        if (!lib.opened()) {
+            problem = "cannot open libcurl (" + lib.problem() + ")";
             return;
         }
         bool all = true;
-        auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            all = all && fn;
-        };
+        auto get = [&](auto& fn, const char* name) { all = lib.Get(fn, name) && all; };
         get(global_init, "curl_global_init");
         get(easy_init, "curl_easy_init");
         get(easy_setopt, "curl_easy_setopt");

@@ -1,6 +1,5 @@
 #include "engine/analytics/Wire.h"
 
-#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/opensslv.h>
@@ -12,7 +11,8 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
+
+#include "engine/analytics/SharedLibrary.h"
 
 namespace Engine::Analytics {
 namespace {
@@ -20,10 +20,9 @@ namespace {
 // 15 window bits plus 16 asks zlib for a gzip wrapper instead of a zlib one.
 constexpr int kGzipWindowBits = 15 + 16;
 
-// OpenSSL's libcrypto, opened at its first use (a session's id, a signature) rather than linked:
-// a linked library is loaded and relocated before the game's first line runs and joins the
-// symbol scope every later library load searches (the GL driver's), which cost about 1 ms of
-// every start, analytics or not, for the four functions used here.
+// OpenSSL's libcrypto, opened at its first use (a session's id, a signature) rather than linked
+// (see SharedLibrary.h): linked, it cost about 1 ms of every start, analytics or not, for the four
+// functions used here.
 struct CryptoApi {
     decltype(&HMAC) hmac = nullptr;
     decltype(&EVP_sha256) sha256 = nullptr;
@@ -33,17 +32,13 @@ struct CryptoApi {
 
     CryptoApi() {
         const std::string name = "libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR);
-        void* lib = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = dlerror();
-            problem = "cannot open " + name + " (" + (why ? why : "unknown reason") + ")";
+        const SharedLibrary lib(name.c_str());
+        if (!lib.opened()) {
+            problem = "cannot open " + name + " (" + lib.problem() + ")";
             return;
         }
         bool all = true;
-        auto get = [&](auto& fn, const char* symbol) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, symbol));
-            all = all && fn;
-        };
+        auto get = [&](auto& fn, const char* symbol) { all = lib.Get(fn, symbol) && all; };
         get(hmac, "HMAC");
         get(sha256, "EVP_sha256");
         get(encodeBlock, "EVP_EncodeBlock");

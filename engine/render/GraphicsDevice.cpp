@@ -1112,9 +1112,9 @@ bool SphereVisible(const std::array<Vector4, 6>& planes, Vector3 center, float r
 
 }  // namespace
 
-// What a renderer draws this frame, the same for every camera.
-// A renderer's place in the world, taken for every enabled renderer; how it is drawn (material
-// state, normals, facing) only once a camera sees it (Describe).
+// What a renderer draws this frame, the same for every camera: its place in the world, taken for
+// every enabled renderer; how it is drawn (material state, normals, facing) only once a camera
+// sees it (Describe).
 struct GraphicsDevice::Impl::Prepared {
     MeshRenderer* renderer;  // for this frame only
     GpuMesh* mesh;
@@ -1773,7 +1773,7 @@ RenderStats GraphicsDevice::Prepare(Runtime& runtime, int width, int height, Fra
         // The window's buffers get their memory at their first use: the whole of them is cleared
         // once (here, unless ClearWindowAhead did), and waited for, so that the first frame does
         // not wait for it (nothing is shown or kept there yet).
-        if (!d.touchedWindow) ClearWindowAhead(width, height, target);
+        ClearWindowAhead(width, height, target);
         if (!d.windowClearWaited) glFinish();
         d.windowClearWaited = true;
     }
