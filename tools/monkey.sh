@@ -21,7 +21,7 @@ rss_limit=1024
 if [[ $(ldd "$monkey") == *libasan* ]]; then  # not `| grep -q`: SIGPIPE under pipefail
   # AddressSanitizer keeps freed memory in quarantine: the resident set says nothing there.
   rss_limit=100000000
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0" LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 fi
 
 levels=$(sed -n '/"levels"/,/]/p' content/scenes/Core.json | grep -c '"scenePath"')

@@ -9,11 +9,12 @@ bash tools/setup.sh
 cmake --preset "$preset" --log-level=WARNING >/dev/null
 cmake --build --preset "$preset"
 # Rendering tests need a display; without one (CI) they get a virtual one. Under the sanitizers
-# they draw offscreen instead: LeakSanitizer's exit scan crashes in its own thread tracer while the
-# X11 GL driver's threads are alive (the tests pass; the tracer takes the process down). Offscreen
-# it still happens now and then with the software rasteriser's threads ("Tracer caught signal 11",
-# "LeakSanitizer has encountered a fatal error" after the test has passed): the run once more that
-# tools/ctest_run.sh gives a failed test absorbs it, and reports it.
+# they draw offscreen instead. The asan preset also sets intercept_tls_get_addr=0: this
+# AddressSanitizer guesses where a library's dynamic TLS block starts from the glibc 2.19 layout, and
+# on this glibc a block that happens to sit 16 bytes past a page boundary is taken for it, so
+# LeakSanitizer's exit scan reads a made-up range and its thread tracer dies ("Tracer caught signal
+# 11" after the tests passed). Dynamic TLS blocks are ordinary heap blocks reached through the
+# thread's DTV, so the leak scan still sees what they point to.
 if [ -z "${DISPLAY:-}" ] && [ "$preset" != asan ] && command -v xvfb-run >/dev/null; then
   exec xvfb-run -a bash tools/ctest_run.sh "$preset"
 fi
