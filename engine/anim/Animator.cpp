@@ -441,7 +441,11 @@ void Animator::Evaluate(float deltaTime) {
         Advance(l, dt);
         TryTransitions(l);
     }
-    binder_.BeginFrame();
+    // Unseen (see cullingMode), the transforms keep the pose they have: their curves are not
+    // sampled, and an animator that animates nothing else is done once its states have moved on.
+    const bool transforms = !Culled();
+    if (!transforms && binder_.OnlyTransforms()) return;
+    binder_.BeginFrame(transforms);
     for (int l = 0; l < static_cast<int>(layers_.size()); ++l) {
         const LayerState& s = layers_[l];
         binder_.BeginLayer();
@@ -451,7 +455,7 @@ void Animator::Evaluate(float deltaTime) {
         if (s.previous >= 0) SampleState(states[s.previous], s.previousTime, 1 - fade);
         binder_.EndLayer(s.weight);
     }
-    binder_.Write(true, !Culled());
+    binder_.Write(true, transforms);
 }
 
 }  // namespace Engine

@@ -25,6 +25,7 @@ void PoseBinder::Reset(GameObject* root, std::string owner) {
     owner_ = std::move(owner);
     properties_.clear();
     channels_.clear();
+    otherProperties_ = 0;
     clips_.clear();
     values_.clear();
     layerSum_.clear();
@@ -50,12 +51,14 @@ int PoseBinder::ChannelFor(Object& target, const AnimationBindings::Match& match
         prop.name = match.name;
         prop.rest = match.binding->get(target, match.name);
         prop.ofTransform = dynamic_cast<Transform*>(&target) != nullptr;
+        if (!prop.ofTransform) ++otherProperties_;
         properties_.push_back(std::move(prop));
     }
     int& channel = properties_[p].channels[match.channel];
     if (channel < 0) {
         channel = static_cast<int>(channels_.size());
-        channels_.push_back({static_cast<int>(p), match.channel, match.binding->discrete});
+        channels_.push_back(
+            {static_cast<int>(p), match.channel, match.binding->discrete, properties_[p].ofTransform});
         values_.push_back(0);
         layerSum_.push_back(0);
         layerWeight_.push_back(0);
@@ -104,7 +107,8 @@ const PoseBinder::BoundClip& PoseBinder::Entry(const std::shared_ptr<const Anima
     return entry;
 }
 
-void PoseBinder::BeginFrame() {
+void PoseBinder::BeginFrame(bool transforms) {
+    sampleTransforms_ = transforms;
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         const Channel& ch = channels_[c];
         values_[c] = properties_[ch.property].rest[ch.slot];
@@ -125,7 +129,7 @@ void PoseBinder::Sample(const std::shared_ptr<const AnimationClip>& clip, float 
     float time = clip->TimeAt(normalizedTime);
     for (std::size_t i = 0; i < entry.channels.size(); ++i) {
         int c = entry.channels[i];
-        if (c < 0) continue;
+        if (c < 0 || (!sampleTransforms_ && channels_[c].ofTransform)) continue;
         const AnimationCurve& curve = clip->curves[i].curve;
         float v = channels_[c].discrete ? StepValue(curve, time) : curve.Evaluate(time);
         layerSum_[c] += weight * v;

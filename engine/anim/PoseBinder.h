@@ -28,7 +28,9 @@ class PoseBinder {
     // is left out, with one log line.
     void Bind(const std::shared_ptr<const AnimationClip>& clip);
 
-    void BeginFrame();
+    // Without `transforms`, the frame's samples leave out the properties of transforms (a frame
+    // whose Write leaves them as they are).
+    void BeginFrame(bool transforms = true);
     void BeginLayer();
     // Adds `clip` at `normalizedTime` (1 = one length) with `weight` to the current layer.
     void Sample(const std::shared_ptr<const AnimationClip>& clip, float normalizedTime, float weight);
@@ -37,6 +39,8 @@ class PoseBinder {
     // sampled return to their rest values), else only the properties sampled this frame; the
     // properties of transforms only with `transforms`.
     void Write(bool allProperties, bool transforms = true);
+    // Whether every bound property belongs to a transform.
+    bool OnlyTransforms() const { return otherProperties_ == 0; }
 
   private:
     struct Property {
@@ -51,6 +55,7 @@ class PoseBinder {
         int property = 0;
         int slot = 0;
         bool discrete = false;
+        bool ofTransform = false;
     };
 
     int ChannelFor(Object& target, const AnimationBindings::Match& match);
@@ -60,6 +65,8 @@ class PoseBinder {
     std::string owner_;
     std::vector<Property> properties_;
     std::vector<Channel> channels_;
+    std::size_t otherProperties_ = 0;  // properties not of a transform
+    bool sampleTransforms_ = true;
     struct BoundClip {
         std::weak_ptr<const AnimationClip> clip;  // tells a freed clip from a new one at its address
         std::vector<int> channels;                // per curve, -1 when unbound

@@ -64,8 +64,14 @@ class OwnedTriangleMeshShape : public btBvhTriangleMeshShape {
                                              indexStride, faces, indexType);
         const std::vector<Vector3>& p = *shape.points;
         const std::vector<std::uint32_t>& t = *shape.triangles;
+        // The bounds come from the corners as they are written: what Bullet's own recalculation
+        // finds (the outermost corner along each axis, plus the margin) without searching the
+        // tree six times over.
+        Vector3 low(BT_LARGE_FLOAT), high(-BT_LARGE_FLOAT);
         for (int i = 0; i < vertexCount && std::size_t(i) < t.size(); ++i) {
             const Vector3 v = p[t[std::size_t(i)]] * scale;
+            low = glm::min(low, v);
+            high = glm::max(high, v);
             if (vertexType == PHY_DOUBLE) {
                 auto* out = reinterpret_cast<double*>(vertices + std::size_t(i) * std::size_t(vertexStride));
                 out[0] = v.x, out[1] = v.y, out[2] = v.z;
@@ -75,7 +81,13 @@ class OwnedTriangleMeshShape : public btBvhTriangleMeshShape {
             }
         }
         triangles_->unLockVertexBase(0);
-        recalcLocalAabb();
+        if (low.x > high.x) {
+            recalcLocalAabb();
+        } else {
+            const btScalar margin = getMargin();
+            m_localAabbMin = ToBt(low) - btVector3(margin, margin, margin);
+            m_localAabbMax = ToBt(high) + btVector3(margin, margin, margin);
+        }
         refitTree(getLocalAabbMin(), getLocalAabbMax());
     }
 
@@ -464,10 +476,22 @@ void PhysicsWorld::Sync() {
         membershipDirty_ = true;
     }
     if (membershipDirty_) RefreshMembership();
-    for (auto& p : colliders_) RefreshShape(*p);
+    // A standalone collider already in the world is placed while its transform is at hand; one
+    // that joins the world waits until the bodies are in, so that objects join in the same order
+    // as ever (Bullet's solver visits them in that order).
+    bool joining = false;
+    for (auto& p : colliders_) {
+        RefreshShape(*p);
+        if (p->body) continue;
+        if (p->inWorld)
+            PlaceStandalone(*p);
+        else
+            joining = joining || p->shape;
+    }
     for (auto& b : bodies_) RefreshBody(*b);
-    for (auto& p : colliders_)
-        if (!p->body) PlaceStandalone(*p);
+    if (joining)
+        for (auto& p : colliders_)
+            if (!p->body && !p->inWorld) PlaceStandalone(*p);
 }
 
 void PhysicsWorld::RefreshMembership() {

@@ -368,6 +368,31 @@ TEST_F(AnimatorClips, CullUpdateTransformsHoldsTheUnseenPoseAndKeepsTime) {
     EXPECT_FLOAT_EQ(o->transform()->localPosition.x, 1);
 }
 
+TEST_F(AnimatorClips, AnUnseenAnimatorOfTransformsOnlyStillMovesThroughItsStates) {
+    GameObject* o = Object("A");
+    auto* drawn = o->AddComponent<MeshRenderer>();
+    Animator* a = MakeAnimator(o, "controllers/fade");
+    a->cullingMode = AnimatorCullingMode::CullUpdateTransforms;
+    const float& x = o->transform()->localPosition.x;
+    // One frame drawn with it in view, so that culling is in force; then out of view.
+    RendererVisibility::BeginFrame();
+    RendererVisibility::Seen(*drawn);
+    rt.Tick(0.25f);
+    o->transform()->localPosition.x = -1;
+    for (int i = 0; i < 6; ++i) {
+        RendererVisibility::BeginFrame();
+        rt.Tick(0.25f);
+    }
+    // A played through and the half-second fade to B is over, with the pose left alone.
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("B"));
+    EXPECT_FALSE(a->IsInTransition(0));
+    EXPECT_FLOAT_EQ(x, -1);
+    RendererVisibility::BeginFrame();
+    RendererVisibility::Seen(*drawn);
+    rt.Tick(0.01f);
+    EXPECT_FLOAT_EQ(x, 4) << "seen again: the pose of the state it reached";
+}
+
 TEST_F(AnimatorClips, MissingObjectInAClipIsLoggedOnceAndTheRestPlays) {
     GameObject* o = Object("Hand");
     Object("Child")->SetParent(o);  // for the controller's other clips
