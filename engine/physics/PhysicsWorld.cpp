@@ -66,7 +66,7 @@ class OwnedTriangleMeshShape : public btBvhTriangleMeshShape {
         const std::vector<std::uint32_t>& t = *shape.triangles;
         // The bounds come from the corners as they are written: what Bullet's own recalculation
         // finds (the outermost corner along each axis, plus the margin) without searching the
-        // tree six times over.
+        // tree six times over, which its refitTree would do again after the refit.
         Vector3 low(BT_LARGE_FLOAT), high(-BT_LARGE_FLOAT);
         for (int i = 0; i < vertexCount && std::size_t(i) < t.size(); ++i) {
             const Vector3 v = p[t[std::size_t(i)]] * scale;
@@ -83,12 +83,13 @@ class OwnedTriangleMeshShape : public btBvhTriangleMeshShape {
         triangles_->unLockVertexBase(0);
         if (low.x > high.x) {
             recalcLocalAabb();
-        } else {
-            const btScalar margin = getMargin();
-            m_localAabbMin = ToBt(low) - btVector3(margin, margin, margin);
-            m_localAabbMax = ToBt(high) + btVector3(margin, margin, margin);
+            refitTree(getLocalAabbMin(), getLocalAabbMax());
+            return;
         }
-        refitTree(getLocalAabbMin(), getLocalAabbMax());
+        const btScalar margin = getMargin();
+        m_localAabbMin = ToBt(low) - btVector3(margin, margin, margin);
+        m_localAabbMax = ToBt(high) + btVector3(margin, margin, margin);
+        getOptimizedBvh()->refit(getMeshInterface(), m_localAabbMin, m_localAabbMax);
     }
 
   private:
