@@ -57,8 +57,7 @@ int PoseBinder::ChannelFor(Object& target, const AnimationBindings::Match& match
     int& channel = properties_[p].channels[match.channel];
     if (channel < 0) {
         channel = static_cast<int>(channels_.size());
-        channels_.push_back(
-            {static_cast<int>(p), match.channel, match.binding->discrete, properties_[p].ofTransform});
+        channels_.push_back({static_cast<int>(p), match.channel, match.binding->discrete});
         values_.push_back(0);
         layerSum_.push_back(0);
         layerWeight_.push_back(0);
@@ -129,7 +128,7 @@ void PoseBinder::Sample(const std::shared_ptr<const AnimationClip>& clip, float 
     float time = clip->TimeAt(normalizedTime);
     for (std::size_t i = 0; i < entry.channels.size(); ++i) {
         int c = entry.channels[i];
-        if (c < 0 || (!sampleTransforms_ && channels_[c].ofTransform)) continue;
+        if (c < 0 || (!sampleTransforms_ && properties_[channels_[c].property].ofTransform)) continue;
         const AnimationCurve& curve = clip->curves[i].curve;
         float v = channels_[c].discrete ? StepValue(curve, time) : curve.Evaluate(time);
         layerSum_[c] += weight * v;

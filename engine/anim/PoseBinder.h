@@ -55,7 +55,6 @@ class PoseBinder {
         int property = 0;
         int slot = 0;
         bool discrete = false;
-        bool ofTransform = false;
     };
 
     int ChannelFor(Object& target, const AnimationBindings::Match& match);

@@ -81,11 +81,7 @@ class OwnedTriangleMeshShape : public btBvhTriangleMeshShape {
             }
         }
         triangles_->unLockVertexBase(0);
-        if (low.x > high.x) {
-            recalcLocalAabb();
-            refitTree(getLocalAabbMin(), getLocalAabbMax());
-            return;
-        }
+        // There is at least one corner: a mesh collider without triangles is never built.
         const btScalar margin = getMargin();
         m_localAabbMin = ToBt(low) - btVector3(margin, margin, margin);
         m_localAabbMax = ToBt(high) + btVector3(margin, margin, margin);
