@@ -42,6 +42,7 @@ struct RenderStats {
     int drawCalls = 0;                   // glDraw* calls, 3-D and user interface
     long long triangles = 0;             // triangles submitted (instances counted one by one)
     long long textureBytesUploaded = 0;  // texel bytes sent to the driver this frame
+    long long textureBytesHeld = 0;      // texel bytes of all the textures kept on the GPU, after it
     int renderersCulled = 0;             // mesh renderers left out as outside every camera's view
 };
 

@@ -942,6 +942,14 @@ struct GraphicsDevice::Impl {
         }
     }
 
+    // The texel bytes of every texture this device keeps on the GPU.
+    long long HeldTextureBytes() const {
+        long long bytes = white ? 4 : 0;
+        for (const auto& [key, t] : textures) bytes += (long long)t.width * t.height * (t.alpha ? 1 : 4);
+        if (atlas.id) bytes += (long long)SpriteAtlas::kSide * atlas.height * 4;
+        return bytes;
+    }
+
     // Frees the GPU copies of meshes and textures that no longer exist.
     void Collect() {
         for (auto it = textures.begin(); it != textures.end();) {
@@ -1504,8 +1512,9 @@ void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderSt
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof quad), quad, GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof indices), indices, GL_STREAM_DRAW);
-    // The atlas grows first when the sprites not in it yet would not find room there, so that the
-    // first frame finds every one placed.
+    // The sprites not in the atlas yet must find room there before the first frame. When they do
+    // not, the atlas starts again at its height if all the sprites listed fit there (what the
+    // scenes that went away left placed was taking the room), and grows only when they do not.
     std::vector<std::pair<int, int>> unplaced, all;
     for (const Texture2D* tex : listed) {
         if (!SpriteAtlas::Takes(tex)) continue;
@@ -1517,9 +1526,14 @@ void GraphicsDevice::Impl::WarmUp(Runtime& runtime, FrameTarget target, RenderSt
                             it->second.height == h;
         if (!placed) unplaced.emplace_back(w + 2, h + 2);
     }
-    if (atlas.height < SpriteAtlas::kSide && (atlas.wantsTaller || !atlas.Fit(unplaced))) {
-        do GrowAtlas();
-        while (atlas.height < SpriteAtlas::kSide && !atlas.Fit(all, atlas.height));
+    if (atlas.wantsTaller || !atlas.Fit(unplaced)) {
+        if (atlas.Fit(all, atlas.height)) {
+            atlas.Restart();
+            atlas.wantsTaller = false;
+        } else if (atlas.height < SpriteAtlas::kSide) {
+            do GrowAtlas();
+            while (atlas.height < SpriteAtlas::kSide && !atlas.Fit(all, atlas.height));
+        }
     }
     bool inAtlas = false;
     for (const Texture2D* tex : listed) {
@@ -1757,6 +1771,7 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height, FrameT
         d.frameHeight = height;
     }
     stats_.textureBytesUploaded = d.textureBytes;
+    stats_.textureBytesHeld = d.HeldTextureBytes();
     d.CheckErrors();
 }
 
@@ -1784,6 +1799,7 @@ RenderStats GraphicsDevice::Prepare(Runtime& runtime, int width, int height, Fra
     // Frames read back from the device's framebuffer find it where the last frame left it.
     glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
     stats.textureBytesUploaded = d.textureBytes;
+    stats.textureBytesHeld = d.HeldTextureBytes();
     d.textureBytes = 0;
     d.CheckErrors();
     return stats;

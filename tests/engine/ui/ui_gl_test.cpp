@@ -209,6 +209,78 @@ TEST(UiFrame, SpritesBeyondTheAtlasFirstRowsShareADrawOnceItGrows) {
     }
 }
 
+// A scene that goes away leaves its sprites' places in the atlas taken until the atlas starts
+// again. When the next scene's sprites find no room beside them but would fill the atlas alone,
+// the warm-up starts it again at the height it has instead of doubling it; sprites that need more
+// rows than it has still make it grow.
+TEST(UiFrame, TheNextScenesSpritesTakeTheRoomOfTheOnesThatWentAway) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    GameObject::Create("Camera", &s)->AddComponent<Camera>()->backgroundColor = Color::FromHex("#000000");
+    auto* canvas = Widget(s, nullptr, "Canvas", {0, 0}, {0, 0});
+    canvas->AddComponent<Canvas>();
+    auto colour = [](int i) {
+        return Color32{std::uint8_t(30 + 11 * i), std::uint8_t(240 - 13 * i), std::uint8_t(i % 2 ? 190 : 40),
+                       255};
+    };
+    // Sprites of 150 x 126 texels take 152 x 128 with their borders: six to a shelf of the atlas's
+    // 1024 texels, two shelves to its first 256 rows.
+    std::vector<std::shared_ptr<Texture2D>> keep;
+    std::vector<GameObject*> shown;
+    auto show = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            auto t = std::make_shared<Texture2D>(150, 126);
+            for (int y = 0; y < 126; ++y)
+                for (int x = 0; x < 150; ++x) t->SetPixel32(x, y, colour(i));
+            t->Apply();
+            keep.push_back(t);
+            const int k = i - first;
+            GameObject* o = Widget(s, canvas, "Sprite",
+                                   {10.0f + 170 * float(k % 4), 10.0f + 140 * float(k / 4)}, {150, 126});
+            o->AddComponent<UI::RawImage>()->texture = t;
+            rt.Activate(*o);
+            shown.push_back(o);
+        }
+    };
+    auto hideAll = [&] {
+        for (GameObject* o : shown) Destroy(o);
+        shown.clear();
+        keep.clear();
+    };
+    const long long firstRows = 1024LL * 256 * 4;
+
+    Testing::OffscreenRenderer renderer(720, 1280);
+    rt.Activate(*canvas);
+    show(0, 12);
+    rt.Tick(1 / 60.0f);
+    // Held besides the atlas: the white texel's texture, and the glyph atlases of other tests.
+    const long long held = renderer.backend().PrepareScenes(rt).textureBytesHeld;
+    EXPECT_GE(held, 4 + firstRows) << "twelve sprites fill the first rows";
+    renderer.Render();
+    EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 1);
+
+    hideAll();
+    show(12, 6);
+    rt.Tick(1 / 60.0f);
+    const RenderStats next = renderer.backend().PrepareScenes(rt);
+    EXPECT_EQ(next.textureBytesHeld, held) << "the atlas started again at its height";
+    const Image frame = renderer.Render();
+    EXPECT_EQ(renderer.backend().LastRenderStats().textureBytesUploaded, 0) << "placed at the warm-up";
+    EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 1) << "all from the atlas";
+    for (int k = 0; k < 6; ++k) {
+        const int x = 10 + 170 * (k % 4), y = 10 + 140 * (k / 4);
+        EXPECT_EQ(ScreenPixel(frame, x + 75, y + 63), colour(12 + k)) << "sprite " << k;
+        EXPECT_EQ(ScreenPixel(frame, x + 149, y + 125), colour(12 + k)) << "sprite " << k;
+    }
+
+    hideAll();
+    show(18, 18);  // three shelves: more than the first rows hold
+    rt.Tick(1 / 60.0f);
+    EXPECT_EQ(renderer.backend().PrepareScenes(rt).textureBytesHeld, held + firstRows) << "grown";
+    renderer.Render();
+    EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 1);
+}
+
 // The user interface of a scene readied between frames (Backend::PrepareScenes) is on the GPU
 // before its first frame wherever that frame draws it from: small sprites and plain colour in the
 // sprite atlas, a large texture in its own; the frame then only draws, and looks as without the
