@@ -7,7 +7,9 @@
 //   co_yield Engine::MakeRoutineShared<SomeWait>(...);   // instead of std::make_shared
 //
 // The pool is the process's, guarded for threads, and never given back (shared pointers to its
-// blocks may outlive every other static).
+// blocks may outlive every other static). It starts with room for kPrimedBlocks blocks of every
+// size up to kPrimedBlockSize, so that a frame of steady play never finds its pool short the first
+// time more routines than ever before are alive at once (a level full of dozing workers).
 #pragma once
 
 #include <cstddef>
@@ -22,7 +24,16 @@ inline std::pmr::memory_resource& RoutineMemory() {
     // Under AddressSanitizer every block goes to the heap, where a use after free is caught.
     return *std::pmr::new_delete_resource();
 #else
-    static auto* pool = new std::pmr::synchronized_pool_resource();
+    static auto* pool = [] {
+        auto* p = new std::pmr::synchronized_pool_resource();
+        constexpr std::size_t kPrimedBlocks = 64, kPrimedBlockSize = 512;
+        void* blocks[kPrimedBlocks];
+        for (std::size_t size = 8; size <= kPrimedBlockSize; size += 8) {
+            for (void*& b : blocks) b = p->allocate(size);
+            for (void* b : blocks) p->deallocate(b, size);
+        }
+        return p;
+    }();
     return *pool;
 #endif
 }
