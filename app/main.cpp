@@ -79,12 +79,13 @@ void TickStrictly(Engine::Runtime& runtime, float dt) {
 }
 
 // Completes the scene loads that the last frame (or the boot) asked for before the next frame
-// starts: that frame's clock and Scenes row, then the backend readies what the loaded scenes draw.
-// A load is then the load's own cost (--bench reports it apart), and the first frame that shows a
-// scene only draws it.
+// starts: that frame's clock, Scenes and Starts rows, then the backend readies what the loaded
+// scenes draw, with what their Start set up (a sprite or text chosen there is on the GPU before
+// the first frame, not uploaded in it). A load is then the load's own cost (--bench reports it
+// apart), and the first frame that shows a scene only draws it.
 void LoadBetweenFrames(Engine::Runtime& runtime, Engine::Backend& backend, float dt, BenchReport* bench) {
     const auto start = std::chrono::steady_clock::now();
-    RunStrictly(runtime, [&] { runtime.BeginTick(dt); });
+    RunStrictly(runtime, [&] { runtime.BeginTick(dt, Engine::FramePhase::Starts); });
     backend.PrepareScenes(runtime);
     if (bench)
         bench->SceneLoadTook(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -50,18 +50,23 @@ void Runtime::InstallContent(const SceneFileLoader& loader, const ComponentClone
 
 // ---------------------------------------------------------------- frame
 
-void Runtime::BeginTick(float dt) {
-    if (tickBegun_) return;
+void Runtime::BeginTick(float dt, FramePhase through) {
+    if (rowsBegun_) return;
     clock_.BeginFrame(dt < 0 ? 0 : dt);
-    tickBegun_ = true;
-    RunPhase(kFrameTable[0]);  // the rows follow the enum's order: Scenes is the first
+    // The rows follow the enum's order. A row counts as run once it has begun (one that throws
+    // under the strict policy is not run again by the Tick).
+    const std::size_t last = std::min(std::size_t(through), kFramePhaseCount - 1);
+    for (std::size_t i = 0; i <= last; ++i) {
+        rowsBegun_ = i + 1;
+        RunPhase(kFrameTable[i]);
+    }
 }
 
 void Runtime::Tick(float dt) {
-    const bool begun = tickBegun_;
-    tickBegun_ = false;
+    const std::size_t begun = rowsBegun_;
+    rowsBegun_ = 0;
     if (!begun) clock_.BeginFrame(dt < 0 ? 0 : dt);
-    for (std::size_t i = begun ? 1 : 0; i < kFramePhaseCount; ++i) RunPhase(kFrameTable[i]);
+    for (std::size_t i = begun; i < kFramePhaseCount; ++i) RunPhase(kFrameTable[i]);
     lifecycle_.Compact();
     routines_.Compact();
 }

@@ -54,12 +54,14 @@ class Runtime {
 
     // One frame of `dt` unscaled seconds: the rows of kFrameTable, in order.
     void Tick(float dt);
-    // The start of the next frame on its own: the clock advanced by `dt` and the Scenes row (pending
-    // unloads and loads, sceneLoaded). The Tick that follows runs the rest of that frame with the
-    // same `dt`. A runner calls it when scenes are pending, so that loading happens before its
-    // frame, not in it: what a load does (and what is readied for drawing after it) is the
-    // load's cost, and the frame that first shows the scene only draws it.
-    void BeginTick(float dt);
+    // The start of the next frame on its own: the clock advanced by `dt` and the rows of kFrameTable
+    // from the first up to `through`: the Scenes row (pending unloads and loads, sceneLoaded), and
+    // the Starts row too when asked (the Start of what the loads woke). The Tick that follows runs
+    // the rest of that frame with the same `dt`. A runner calls it when scenes are pending, so
+    // that loading happens before its frame, not in it: what a load does (and what is readied for
+    // drawing after it, which then includes what Start set up) is the load's cost, and the frame
+    // that first shows the scene only draws it.
+    void BeginTick(float dt, FramePhase through = FramePhase::Scenes);
     bool HasPendingScenes() const { return scenes_.HasPending(); }
     // True while pending scene loads are being completed (their creation hooks are running).
     bool IsLoadingScenes() const { return scenes_.Processing(); }
@@ -147,7 +149,7 @@ class Runtime {
     Lifecycle lifecycle_;
     LoadedScenes scenes_;
     const ComponentCloner* cloner_ = nullptr;
-    bool tickBegun_ = false;  // BeginTick ran; the next Tick finishes that frame
+    std::size_t rowsBegun_ = 0;  // of the frame that BeginTick began; the next Tick runs the rest
     float fixedAccumulator_ = 0;
     Runtime* previous_ = nullptr;
 };

@@ -88,6 +88,14 @@ case "${1:-}" in
     done
     python3 bench/png_diff.py "$WORK/default.png" "$WORK/false.png" >"$WORK/diff" || { cat "$WORK/diff"; fail "the frames differ"; }
     ;;
+  first-frames-only-draw)
+    # The menu's scenes are readied between frames with what their Start chose (the shop teaser's
+    # picture among it): no frame of the menu, the first included, uploads a texel.
+    run 0 env -u OH_CONTENT_DIR "$OH_BIN" --strict --headless --release --no-analytics --data-dir "$WORK/d" \
+      --frames 30 --bench --screenshot "$WORK/menu.png"
+    line=$(grep '^bench texture bytes:' "$WORK/out") || { cat "$WORK/out"; fail "no texture bytes line"; }
+    [[ $line =~ ^bench\ texture\ bytes:\ median\ 0,\ max\ 0\ per\ frame ]] || fail "a menu frame uploaded texels: $line"
+    ;;
   development-build-file)
     run 0 game --headless --development --data-dir "$WORK/d" --quit-after-level
     [ "$(stage_in "$WORK/d/Persistent/data.json")" = 1 ] || fail "development save does not hold stage 1"

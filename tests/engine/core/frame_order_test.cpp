@@ -110,29 +110,38 @@ TEST(FramePhases, ARemovedHookNoLongerRuns) {
 }
 
 // A frame begun on its own (a runner loading scenes between frames): the clock and the Scenes row
-// run first, the Tick after it runs the rest of that same frame, and the order and times every
-// hook sees are those of a whole Tick.
+// (and the Starts row, when asked) run first, the Tick after it runs the rest of that same frame,
+// and the order and times every hook sees are those of a whole Tick.
 TEST(FramePhases, ABegunFrameIsFinishedByTheNextTickAsOneFrame) {
-    auto run = [](bool begin) {
+    auto run = [](bool begin, bool throughStarts = false) {
         Lines seen;
         Runtime rt;
         rt.RegisterScene("Level", [&](Scene& s) {
             GameObject::Create("Recorder", &s)->AddComponent<Recorder>()->out = &seen;
         });
-        rt.AddHook(FramePhase::Scenes, [&] {
-            seen.push_back("hook Scenes at frame " + std::to_string(rt.FrameCount()) + " time " +
-                           std::to_string(rt.clock().time()));
-        });
+        for (FramePhase phase : {FramePhase::Scenes, FramePhase::Starts, FramePhase::Input})
+            rt.AddHook(phase, [&, phase] {
+                seen.push_back(std::string("hook ") + PhaseName(phase) + " at frame " +
+                               std::to_string(rt.FrameCount()) + " time " +
+                               std::to_string(rt.clock().time()));
+            });
         rt.sceneLoaded.Add([&](SceneHandle, LoadSceneMode) {
             seen.push_back(std::string("loaded, loading ") + (rt.IsLoadingScenes() ? "yes" : "no"));
         });
         rt.LoadScene("Level", LoadSceneMode::Single);
         EXPECT_TRUE(rt.HasPendingScenes());
-        if (begin) {
+        if (begin && !throughStarts) {
             rt.BeginTick(0.5f);
             EXPECT_FALSE(rt.HasPendingScenes());
             EXPECT_EQ(seen.size(), 4u) << "Awake, OnEnable, sceneLoaded and the Scenes hook only";
             rt.BeginTick(0.5f);  // once per frame
+        } else if (begin) {
+            rt.BeginTick(0.5f, FramePhase::Starts);
+            EXPECT_EQ(seen, (Lines{"Awake", "OnEnable", "loaded, loading yes",
+                                   "hook Scenes at frame 1 time 0.500000", "Start", "routine first step",
+                                   "hook Starts at frame 1 time 0.500000"}))
+                << "up to the Starts row: no input yet";
+            rt.BeginTick(0.5f, FramePhase::Starts);  // once per frame
         }
         rt.Tick(0.5f);
         rt.Tick(0.25f);
@@ -143,6 +152,7 @@ TEST(FramePhases, ABegunFrameIsFinishedByTheNextTickAsOneFrame) {
     };
     Lines whole = run(false);
     EXPECT_EQ(run(true), whole);
+    EXPECT_EQ(run(true, true), whole);
     EXPECT_EQ(whole[2], "loaded, loading yes");
     EXPECT_EQ(whole[3], "hook Scenes at frame 1 time 0.500000");
 }
