@@ -11,10 +11,10 @@ float ClampVolume(float v) {
 }
 }  // namespace
 
-VoiceId AudioMixer::Play(Samples samples, float volume, bool loop) {
+VoiceId AudioMixer::Play(Samples samples, float volume, bool loop, int channels) {
     VoiceId id = nextId_++;
-    bool empty = !samples || samples->size() < std::size_t(Audio::kChannels);
-    voices_.push_back(Voice{id, std::move(samples), 0, ClampVolume(volume), loop, empty});
+    bool empty = !samples || (channels != 1 && channels != 2) || samples->size() < std::size_t(channels);
+    voices_.push_back(Voice{id, std::move(samples), channels, 0, ClampVolume(volume), loop, empty});
     return id;
 }
 
@@ -58,7 +58,8 @@ void AudioMixer::Mix(float* out, int frames) {
     for (Voice& v : voices_) {
         if (v.done) continue;
         const std::vector<float>& samples = *v.samples;
-        const std::size_t length = samples.size() / Audio::kChannels;
+        const std::size_t channels = std::size_t(v.channels);
+        const std::size_t length = samples.size() / channels;
         std::size_t written = 0;
         while (written < std::size_t(frames)) {
             if (v.frame >= length) {
@@ -70,16 +71,24 @@ void AudioMixer::Mix(float* out, int frames) {
             }
             std::size_t run = std::min(length - v.frame, std::size_t(frames) - written);
             if (v.releaseLeft >= 0) run = std::min(run, std::size_t(v.releaseLeft));
-            const float* from = samples.data() + v.frame * Audio::kChannels;
+            const float* from = samples.data() + v.frame * channels;
             float* to = out + written * Audio::kChannels;
             if (v.releaseLeft < 0) {
-                for (std::size_t i = 0; i < run * Audio::kChannels; ++i) to[i] += from[i] * v.volume;
+                if (channels == Audio::kChannels) {
+                    for (std::size_t i = 0; i < run * Audio::kChannels; ++i) to[i] += from[i] * v.volume;
+                } else {
+                    for (std::size_t f = 0; f < run; ++f) {
+                        const float s = from[f] * v.volume;
+                        to[2 * f] += s;
+                        to[2 * f + 1] += s;
+                    }
+                }
             } else {
                 // A linear fade from the voice's volume to silence over the release.
                 for (std::size_t f = 0; f < run; ++f) {
                     float gain = v.volume * float(v.releaseLeft - int(f)) / float(Audio::kReleaseFrames);
-                    for (int c = 0; c < Audio::kChannels; ++c)
-                        to[f * Audio::kChannels + c] += from[f * Audio::kChannels + c] * gain;
+                    for (std::size_t c = 0; c < Audio::kChannels; ++c)
+                        to[f * Audio::kChannels + c] += from[f * channels + (channels == 1 ? 0 : c)] * gain;
                 }
                 v.releaseLeft -= int(run);
                 if (v.releaseLeft <= 0) {

@@ -1,6 +1,6 @@
 // AudioMixer: the software mixer behind AudioSource. Playing sounds are voices over shared sample
-// buffers; Mix sums them, scaled by their volumes, into interleaved stereo float frames at the
-// mixing rate.
+// buffers, stereo (interleaved) or mono (heard alike on both sides); Mix sums them, scaled by
+// their volumes, into interleaved stereo float frames at the mixing rate.
 //
 // Nothing the mixer does jumps the output, so nothing clicks: a stopped voice fades out over
 // kReleaseFrames instead of being cut, and the master gain (mute, the device's start and end)
@@ -29,10 +29,11 @@ using VoiceId = std::uint64_t;  // 0 is never a voice
 
 class AudioMixer {
   public:
-    using Samples = std::shared_ptr<const std::vector<float>>;  // interleaved stereo frames
+    using Samples = std::shared_ptr<const std::vector<float>>;  // frames of `channels` samples
 
-    // Starts a voice at the first frame. `volume` is clamped to [0, 1].
-    VoiceId Play(Samples samples, float volume, bool loop);
+    // Starts a voice at the first frame. `volume` is clamped to [0, 1]. `channels` is 2 (interleaved
+    // left, right) or 1; a voice of any other count is silent and ends at once.
+    VoiceId Play(Samples samples, float volume, bool loop, int channels = Audio::kChannels);
     // Fades the voice out over kReleaseFrames, then ends it.
     void Stop(VoiceId voice);
     void SetVolume(VoiceId voice, float volume);
@@ -60,6 +61,7 @@ class AudioMixer {
     struct Voice {
         VoiceId id;
         Samples samples;
+        int channels;
         std::size_t frame = 0;  // next frame to play
         float volume;
         bool loop;

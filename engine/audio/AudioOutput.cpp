@@ -93,22 +93,22 @@ void AudioOutput::Callback(void* self, std::uint8_t* stream, int bytes) {
     output->mixer_.Mix(reinterpret_cast<float*>(stream), bytes / int(sizeof(float) * Audio::kChannels));
 }
 
-VoiceId AudioOutput::Play(AudioMixer::Samples samples, float volume, bool loop) {
+VoiceId AudioOutput::Play(AudioMixer::Samples samples, float volume, bool loop, int channels) {
     if (!EnsureDevice()) return 0;
-    PlayedSound sound{samples, 0, volume};
+    PlayedSound sound{samples, channels, 0, volume};
     VoiceId voice;
     {
         Lock lock(device_);
         mixer_.Collect();
         sound.streamFrame = mixer_.FramesMixed();
-        voice = mixer_.Play(std::move(samples), volume, loop);
+        voice = mixer_.Play(std::move(samples), volume, loop, channels);
     }
     played.Invoke(sound);
     return voice;
 }
 
 VoiceId AudioOutput::PlayOneShot(const AudioClip& clip, float volume) {
-    return Play(clip.data(), volume, false);
+    return Play(clip.data(), volume, false, clip.channels());
 }
 
 std::uint64_t AudioOutput::FramesMixed() {

@@ -21,6 +21,7 @@ class AudioClip;
 // device's output position, counted from its opening).
 struct PlayedSound {
     AudioMixer::Samples samples;
+    int channels = Audio::kChannels;  // per frame of `samples`
     std::uint64_t streamFrame = 0;
     float volume = 1;
 };
@@ -36,8 +37,8 @@ class AudioOutput {
     static AudioOutput& Current();
     static AudioOutput* TryCurrent();
 
-    // Starts a voice; returns 0 (no voice) when there is no device.
-    VoiceId Play(AudioMixer::Samples samples, float volume, bool loop);
+    // Starts a voice (AudioMixer::Play); returns 0 (no voice) when there is no device.
+    VoiceId Play(AudioMixer::Samples samples, float volume, bool loop, int channels = Audio::kChannels);
     // Plays a clip once from its start (a button press, a cue); 0 when there is no device.
     VoiceId PlayOneShot(const AudioClip& clip, float volume = 1);
     void Stop(VoiceId voice);

@@ -15,7 +15,7 @@ void AudioSource::Play() {
     startedAt_ = Time::unscaledTime();
     sentVolume_ = volume;
     sentLoop_ = loop;
-    voice_ = AudioOutput::Current().Play(clip->data(), volume, loop);
+    voice_ = AudioOutput::Current().Play(clip->data(), volume, loop, clip->channels());
 }
 
 void AudioSource::Stop() {

@@ -75,7 +75,7 @@ class SoundCues : public ::testing::Test {
             output.played.Add([&](const Engine::PlayedSound& s) {
                 auto it = names.find(s.samples.get());
                 cues.push_back(Cue{it == names.end() ? "other" : it->second, s.streamFrame,
-                                   s.samples->size() / 2, s.volume, output.muted()});
+                                   s.samples->size() / std::size_t(s.channels), s.volume, output.muted()});
             });
             runtime.LoadScene("scenes/Core.json", Engine::LoadSceneMode::Single);
             const auto start = std::chrono::steady_clock::now();

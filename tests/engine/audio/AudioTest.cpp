@@ -140,14 +140,17 @@ TEST(AudioClip, ConvertsEveryRateAndLayoutToTheMixFormat) {
                                             return channel == 0 ? c.left : c.right;
                                         }));
         auto clip = AudioClip::LoadWav(file);
-        EXPECT_EQ(clip->channels(), 2) << c.name;
+        EXPECT_EQ(clip->channels(), c.channels) << c.name << ": a mono file stays mono";
         EXPECT_EQ(clip->frequency(), Audio::kSampleRate) << c.name;
         EXPECT_NEAR(clip->length(), 0.2f, 2.0f / Audio::kSampleRate) << c.name;
+        ASSERT_EQ(clip->data()->size(), clip->samples() * std::size_t(c.channels)) << c.name;
         // Mid-clip, away from the resampler's edges, the levels come through unchanged.
         const std::vector<float>& s = *clip->data();
-        std::size_t middle = clip->samples() / 2 * 2;
+        std::size_t middle = clip->samples() / 2 * std::size_t(c.channels);
         EXPECT_NEAR(s[middle], c.left, 0.01f) << c.name;
-        EXPECT_NEAR(s[middle + 1], c.right, 0.01f) << c.name;
+        if (c.channels == 2) {
+            EXPECT_NEAR(s[middle + 1], c.right, 0.01f) << c.name;
+        }
     }
 }
 
@@ -342,6 +345,37 @@ float LargestStep(const std::vector<float>& stereo, float before = 0) {
         previous = stereo[i];
     }
     return largest;
+}
+
+// A mono voice is heard alike on both sides, scaled, looped and faded out as a stereo one is, and
+// sums with a stereo voice; a channel count the mixer does not know is a silent voice.
+TEST(AudioMixer, MonoVoicesPlayOnBothSides) {
+    AudioMixer mixer;
+    auto mono = std::make_shared<const std::vector<float>>(std::vector<float>{0.1f, 0.2f, 0.3f});  // 3 frames
+    auto stereo = std::make_shared<const std::vector<float>>(std::vector<float>(2 * 8, 0.25f));
+    VoiceId looped = mixer.Play(mono, 0.5f, true, 1);
+    mixer.Play(stereo, 1, false);
+    EXPECT_FALSE(mixer.IsPlaying(mixer.Play(mono, 1, false, 3))) << "three channels";
+    std::vector<float> out(2 * 10);
+    mixer.Mix(out.data(), 10);
+    for (int f = 0; f < 10; ++f) {
+        const float level = 0.5f * 0.1f * float(f % 3 + 1) + (f < 8 ? 0.25f : 0.0f);
+        EXPECT_NEAR(out[2 * f], level, 1e-6f) << "frame " << f;
+        EXPECT_NEAR(out[2 * f + 1], level, 1e-6f) << "frame " << f;
+    }
+    EXPECT_TRUE(mixer.IsPlaying(looped));
+
+    AudioMixer fading;
+    auto held = std::make_shared<const std::vector<float>>(std::vector<float>(4800, 0.5f));
+    VoiceId voice = fading.Play(held, 1, true, 1);
+    fading.Mix(out.data(), 10);
+    fading.Stop(voice);
+    std::vector<float> tail(2 * (Audio::kReleaseFrames + 8));
+    fading.Mix(tail.data(), Audio::kReleaseFrames + 8);
+    EXPECT_NEAR(tail[0], tail[1], 1e-6f);
+    EXPECT_LE(LargestStep(tail, 0.5f), 0.5f / Audio::kReleaseFrames + 1e-6f) << "a fade, not a cut";
+    EXPECT_EQ(tail[2 * Audio::kReleaseFrames], 0.0f);
+    EXPECT_EQ(tail[2 * Audio::kReleaseFrames + 1], 0.0f);
 }
 
 TEST(AudioMixer, StoppingAndMutingGlideInsteadOfClicking) {
