@@ -42,7 +42,6 @@ struct RenderStats {
     int drawCalls = 0;                   // glDraw* calls, 3-D and user interface
     long long triangles = 0;             // triangles submitted (instances counted one by one)
     long long textureBytesUploaded = 0;  // texel bytes sent to the driver this frame
-    long long textureBytesHeld = 0;      // texel bytes of all the textures kept on the GPU, after it
     int renderersCulled = 0;             // mesh renderers left out as outside every camera's view
 };
 
@@ -87,6 +86,9 @@ class Backend {
         (void)runtime;
         return {};
     }
+    // The texel bytes of every texture kept on the GPU now (its own textures, the sprite atlas,
+    // glyph atlases); 0 when nothing renders. Worked out when asked, not in every frame.
+    virtual long long TextureBytesHeld() const { return 0; }
 };
 
 // Asks the OpenGL driver to run its own work (state validation, vertex processing on a software

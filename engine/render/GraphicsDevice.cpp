@@ -1771,8 +1771,11 @@ void GraphicsDevice::RenderFrame(Runtime* runtime, int width, int height, FrameT
         d.frameHeight = height;
     }
     stats_.textureBytesUploaded = d.textureBytes;
-    stats_.textureBytesHeld = d.HeldTextureBytes();
     d.CheckErrors();
+}
+
+long long GraphicsDevice::TextureBytesHeld() const {
+    return impl_->HeldTextureBytes();
 }
 
 RenderStats GraphicsDevice::Prepare(Runtime& runtime, int width, int height, FrameTarget target) {
@@ -1799,7 +1802,6 @@ RenderStats GraphicsDevice::Prepare(Runtime& runtime, int width, int height, Fra
     // Frames read back from the device's framebuffer find it where the last frame left it.
     glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
     stats.textureBytesUploaded = d.textureBytes;
-    stats.textureBytesHeld = d.HeldTextureBytes();
     d.textureBytes = 0;
     d.CheckErrors();
     return stats;

@@ -73,6 +73,8 @@ class GraphicsDevice {
     // the drawing matches their formats. The last frame is left as it was. Returns its own
     // counters: the draws it made and the texel bytes it uploaded.
     RenderStats Prepare(Runtime& runtime, int width, int height, FrameTarget target = FrameTarget::Offscreen);
+    // The texel bytes of every texture this device keeps on the GPU (Backend::TextureBytesHeld).
+    long long TextureBytesHeld() const;
     // Clears the whole window (frames of `target` drawn straight into it) once, without waiting:
     // its buffers get their memory at their first use, which the driver's threads then do while
     // the game goes on (the first scenes load) instead of in the first Prepare, which waits for

@@ -328,6 +328,10 @@ RenderStats SdlGlBackend::LastRenderStats() const {
     return device_->lastStats();
 }
 
+long long SdlGlBackend::TextureBytesHeld() const {
+    return device_->TextureBytesHeld();
+}
+
 bool SdlGlBackend::SaveFrame(const std::string& pngPath) {
     SDL_GL_MakeCurrent(window_, context_);
     return device_->SaveFrame(pngPath);

@@ -35,6 +35,7 @@ class SdlGlBackend final : public Backend {
     bool Renders() const override { return true; }
     RenderStats LastRenderStats() const override;
     RenderStats PrepareScenes(Runtime& runtime) override;
+    long long TextureBytesHeld() const override;
 
     GraphicsDevice& device() { return *device_; }
     // Pixel size of what is drawn (the drawable, which is larger than the window on high-DPI).

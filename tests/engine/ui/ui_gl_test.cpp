@@ -254,7 +254,8 @@ TEST(UiFrame, TheNextScenesSpritesTakeTheRoomOfTheOnesThatWentAway) {
     show(0, 12);
     rt.Tick(1 / 60.0f);
     // Held besides the atlas: the white texel's texture, and the glyph atlases of other tests.
-    const long long held = renderer.backend().PrepareScenes(rt).textureBytesHeld;
+    renderer.backend().PrepareScenes(rt);
+    const long long held = renderer.backend().TextureBytesHeld();
     EXPECT_GE(held, 4 + firstRows) << "twelve sprites fill the first rows";
     renderer.Render();
     EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 1);
@@ -262,8 +263,8 @@ TEST(UiFrame, TheNextScenesSpritesTakeTheRoomOfTheOnesThatWentAway) {
     hideAll();
     show(12, 6);
     rt.Tick(1 / 60.0f);
-    const RenderStats next = renderer.backend().PrepareScenes(rt);
-    EXPECT_EQ(next.textureBytesHeld, held) << "the atlas started again at its height";
+    renderer.backend().PrepareScenes(rt);
+    EXPECT_EQ(renderer.backend().TextureBytesHeld(), held) << "the atlas started again at its height";
     const Image frame = renderer.Render();
     EXPECT_EQ(renderer.backend().LastRenderStats().textureBytesUploaded, 0) << "placed at the warm-up";
     EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 1) << "all from the atlas";
@@ -276,7 +277,8 @@ TEST(UiFrame, TheNextScenesSpritesTakeTheRoomOfTheOnesThatWentAway) {
     hideAll();
     show(18, 18);  // three shelves: more than the first rows hold
     rt.Tick(1 / 60.0f);
-    EXPECT_EQ(renderer.backend().PrepareScenes(rt).textureBytesHeld, held + firstRows) << "grown";
+    renderer.backend().PrepareScenes(rt);
+    EXPECT_EQ(renderer.backend().TextureBytesHeld(), held + firstRows) << "grown";
     renderer.Render();
     EXPECT_EQ(renderer.backend().LastRenderStats().drawCalls, 1);
 }
