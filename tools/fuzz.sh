@@ -14,7 +14,9 @@ targets=("$@")
 
 bash tools/setup.sh
 cmake --preset fuzz --log-level=WARNING >/dev/null
-cmake --build --preset fuzz
+# Only the fuzz targets and what they link: the rest of the tree is built and tested by the other
+# presets, and on a small CI machine a fourth whole build is time the fuzzing does not need.
+cmake --build --preset fuzz --target fuzz_targets
 
 status=0
 for t in "${targets[@]}"; do
