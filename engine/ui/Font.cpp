@@ -76,11 +76,6 @@ struct FontAtlas::Data {
 
 namespace {
 
-// Latin-1 plus the punctuation that texts commonly use (dashes, quotes, bullet, ellipsis, euro).
-const std::vector<std::pair<char32_t, char32_t>> kRanges = {
-    {32, 126},        {160, 255},       {0x2013, 0x2014}, {0x2018, 0x201D},
-    {0x2022, 0x2022}, {0x2026, 0x2026}, {0x20AC, 0x20AC}};
-
 std::shared_ptr<FontAtlas::Data> LoadFace(FontFace face) {
     static std::map<FontFace, std::shared_ptr<FontAtlas::Data>> faces;
     static std::map<FontFace, bool> reported;
@@ -122,12 +117,12 @@ int gBuilt = 0;
 struct Packing {
     std::vector<stbtt_pack_range> ranges;
     std::vector<std::vector<stbtt_packedchar>> packed;
-    Packing(int pixelSize) : packed(kRanges.size()) {
-        for (std::size_t i = 0; i < kRanges.size(); ++i) {
-            packed[i].resize(kRanges[i].second - kRanges[i].first + 1);
+    Packing(int pixelSize, const GlyphRanges& glyphs) : packed(glyphs.size()) {
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            packed[i].resize(glyphs[i].second - glyphs[i].first + 1);
             stbtt_pack_range r{};
             r.font_size = STBTT_POINT_SIZE(float(pixelSize));
-            r.first_unicode_codepoint_in_range = int(kRanges[i].first);
+            r.first_unicode_codepoint_in_range = int(glyphs[i].first);
             r.num_chars = int(packed[i].size());
             r.chardata_for_range = packed[i].data();
             ranges.push_back(r);
@@ -171,10 +166,10 @@ int OversamplingFor(int pixelSize) {
 // The glyphs' rects are measured once (their size does not depend on the atlas's) and packed into
 // each trial square in turn: the packing PackGlyphs makes for that square. Cutting off the empty
 // rows below changes no glyph's place (the packer puts each at the lowest place it fits).
-AtlasSize SizeFor(const FontAtlas::Data& data, int pixelSize) {
+AtlasSize SizeFor(const FontAtlas::Data& data, int pixelSize, const GlyphRanges& glyphs) {
     constexpr int kAtlasStep = 64, kMaxSide = 4096;
     const unsigned over = unsigned(OversamplingFor(pixelSize));
-    Packing p(pixelSize);
+    Packing p(pixelSize, glyphs);
     std::size_t count = 0;
     for (auto& r : p.ranges) count += std::size_t(r.num_chars);
     std::vector<stbrp_rect> measured(count), trial;
@@ -233,11 +228,12 @@ void FontAtlas::ListTextures(std::vector<const Texture2D*>& out) {
 
 bool FontAtlas::IsBuilt(FontFace face, int pixelSize) {
     FinishBatches();
-    return Cache().count({face, std::clamp(pixelSize, 4, 256)}) > 0;
+    return Cache().count({face, std::clamp(pixelSize, 4, 256), &GlyphSet::ForContent()}) > 0;
 }
 
 struct FontAtlas::Batch {
     std::vector<std::pair<FontFace, int>> keys;
+    const GlyphRanges* glyphs = nullptr;
     std::vector<std::shared_ptr<Data>> faces;
     std::vector<AtlasSize> sizes;
     std::vector<std::vector<std::uint8_t>> pixels;
@@ -251,9 +247,9 @@ struct FontAtlas::Batch {
             // the trial squares nor writes the megabytes and takes their first-touch page faults.
             // The game runs every thread on the one heap (M_ARENA_MAX 1), so the driver's copies
             // still take up the room each one leaves when the device drops it.
-            sizes[i] = SizeFor(*faces[i], keys[i].second);
+            sizes[i] = SizeFor(*faces[i], keys[i].second, *glyphs);
             pixels[i].resize(std::size_t(sizes[i].width) * std::size_t(sizes[i].height), 0);
-            built[i] = Build(faces[i], keys[i].second, sizes[i], std::move(pixels[i]));
+            built[i] = Build(faces[i], keys[i].second, *glyphs, sizes[i], std::move(pixels[i]));
         });
     }
     ~Batch() {
@@ -274,15 +270,16 @@ void FontAtlas::FinishBatches() {
         if (batch->thread.joinable()) batch->thread.join();
         for (std::size_t i = 0; i < batch->keys.size(); ++i)
             if (batch->built[i]) {
-                cache[batch->keys[i]] = WithTexture(std::move(batch->built[i]));
+                cache[{batch->keys[i].first, batch->keys[i].second, batch->glyphs}] =
+                    WithTexture(std::move(batch->built[i]));
                 ++gBuilt;
             }
     }
     batches.clear();
 }
 
-std::map<std::pair<FontFace, int>, std::unique_ptr<FontAtlas>>& FontAtlas::Cache() {
-    static std::map<std::pair<FontFace, int>, std::unique_ptr<FontAtlas>> cache;
+std::map<FontAtlas::Key, std::unique_ptr<FontAtlas>>& FontAtlas::Cache() {
+    static std::map<Key, std::unique_ptr<FontAtlas>> cache;
     return cache;
 }
 
@@ -290,34 +287,39 @@ const FontAtlas* FontAtlas::Get(FontFace face, int pixelSize) {
     FinishBatches();
     auto& cache = Cache();
     pixelSize = std::clamp(pixelSize, 4, 256);
-    auto key = std::make_pair(face, pixelSize);
+    const GlyphRanges& glyphs = GlyphSet::ForContent();
+    const Key key{face, pixelSize, &glyphs};
     if (auto it = cache.find(key); it != cache.end()) return it->second.get();
 
     std::shared_ptr<Data> data = LoadFace(face);
     if (!data) return nullptr;
-    const AtlasSize size = SizeFor(*data, pixelSize);
+    const AtlasSize size = SizeFor(*data, pixelSize, glyphs);
     std::vector<std::uint8_t> pixels(std::size_t(size.width) * std::size_t(size.height), 0);
     const FontAtlas* result =
-        (cache[key] = WithTexture(Build(data, pixelSize, size, std::move(pixels)))).get();
+        (cache[key] = WithTexture(Build(data, pixelSize, glyphs, size, std::move(pixels)))).get();
     ++gBuilt;
     return result;
 }
 
 void FontAtlas::Prebuild(std::vector<std::pair<FontFace, int>> wanted) {
     auto& cache = Cache();
+    const GlyphRanges* glyphs = &GlyphSet::ForContent();
     for (auto& w : wanted) w.second = std::clamp(w.second, 4, 256);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     std::erase_if(wanted, [&](const auto& w) {
-        if (cache.count(w)) return true;
+        if (cache.count({w.first, w.second, glyphs})) return true;
         for (auto& batch : Batches())
-            if (std::find(batch->keys.begin(), batch->keys.end(), w) != batch->keys.end()) return true;
+            if (batch->glyphs == glyphs &&
+                std::find(batch->keys.begin(), batch->keys.end(), w) != batch->keys.end())
+                return true;
         return false;
     });
     if (wanted.empty()) return;
     auto batch = std::make_unique<Batch>();
     Batch& b = *batch;
     b.keys = std::move(wanted);
+    b.glyphs = glyphs;
     const std::size_t n = b.keys.size();
     // The faces are read here, on the calling thread; the workers measure and rasterise.
     for (auto& key : b.keys) b.faces.push_back(LoadFace(key.first));
@@ -332,10 +334,12 @@ void FontAtlas::Prebuild(std::vector<std::pair<FontFace, int>> wanted) {
     Batches().push_back(std::move(batch));
 }
 
-std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, int pixelSize, AtlasSize size,
+std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, int pixelSize,
+                                            const GlyphRanges& glyphs, AtlasSize size,
                                             std::vector<std::uint8_t> pixels) {
     auto atlas = std::unique_ptr<FontAtlas>(new FontAtlas());
     atlas->pixelSize_ = pixelSize;
+    atlas->glyphRanges_ = &glyphs;
     atlas->data_ = data;
     atlas->scale_ = stbtt_ScaleForMappingEmToPixels(&data->info, float(pixelSize));
     int asc = 0, desc = 0, gap = 0;
@@ -345,13 +349,13 @@ std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, i
     atlas->lineGap_ = gap * atlas->scale_;
 
     const int over = OversamplingFor(pixelSize);
-    Packing packing(pixelSize);
+    Packing packing(pixelSize, glyphs);
     atlas->pixels_ = std::move(pixels);
     Rasterise(*data, over, size, packing, atlas->pixels_);
     atlas->oversampling_ = over;
     atlas->size_ = size;
 
-    for (std::size_t i = 0; i < kRanges.size(); ++i)
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
         for (std::size_t k = 0; k < packing.packed[i].size(); ++k) {
             stbtt_aligned_quad q;
             float x = 0, y = 0;
@@ -360,7 +364,7 @@ std::unique_ptr<FontAtlas> FontAtlas::Build(const std::shared_ptr<Data>& data, i
             g.advance = x;
             g.quad = {q.x0, -q.y1, q.x1 - q.x0, q.y1 - q.y0};
             g.uv = {q.s0, 1 - q.t1, q.s1 - q.s0, q.t1 - q.t0};
-            atlas->glyphs_.emplace_back(char32_t(kRanges[i].first + k), g);
+            atlas->glyphs_.emplace_back(char32_t(glyphs[i].first + k), g);
         }
     std::sort(atlas->glyphs_.begin(), atlas->glyphs_.end(),
               [](auto& a, auto& b) { return a.first < b.first; });
@@ -374,12 +378,13 @@ std::unique_ptr<FontAtlas> FontAtlas::WithTexture(std::unique_ptr<FontAtlas> atl
     atlas->texture_->SetAlpha8(std::move(atlas->pixels_));
     atlas->texture_->Apply();
     // Only the GPU keeps the pixels; a new context gets them rasterised again from the face.
-    atlas->texture_->KeepOnGpuOnly([data = atlas->data_, over, size, pixelSize] {
-        Packing again(pixelSize);
-        std::vector<std::uint8_t> bytes(std::size_t(size.width) * std::size_t(size.height), 0);
-        Rasterise(*data, over, size, again, bytes);
-        return bytes;
-    });
+    atlas->texture_->KeepOnGpuOnly(
+        [data = atlas->data_, glyphs = atlas->glyphRanges_, over, size, pixelSize] {
+            Packing again(pixelSize, *glyphs);
+            std::vector<std::uint8_t> bytes(std::size_t(size.width) * std::size_t(size.height), 0);
+            Rasterise(*data, over, size, again, bytes);
+            return bytes;
+        });
     return atlas;
 }
 

@@ -1,5 +1,6 @@
 // Font: the DejaVu Sans faces rasterised with stb_truetype into glyph atlases, one atlas per
-// face and pixel size, made on first use and kept for the process. An atlas is an Alpha8
+// face and pixel size (holding the glyphs of the content's GlyphSet), made on first use and kept
+// for the process. An atlas is an Alpha8
 // Texture2D (drawn white with the coverage as alpha), so drawing text needs nothing beyond
 // textured quads.
 //
@@ -14,11 +15,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/render/Texture2D.h"
+#include "engine/ui/GlyphSet.h"
 
 namespace Engine::UI {
 
@@ -59,7 +62,7 @@ class FontAtlas {
     float descent() const { return descent_; }  // below the baseline, pixels (negative)
     float lineGap() const { return lineGap_; }
     float lineHeight() const { return ascent_ - descent_ + lineGap_; }
-    // Null for a code point outside the packed ranges.
+    // Null for a code point outside the atlas's glyph set.
     const GlyphMetrics* Glyph(char32_t codePoint) const;
     float Kerning(char32_t left, char32_t right) const;
     const std::shared_ptr<Texture2D>& texture() const { return texture_; }
@@ -73,16 +76,20 @@ class FontAtlas {
     FontAtlas() = default;
     // Rasterises an atlas of `size` into `pixels` (width * height zero bytes); touches nothing
     // shared, so atlases can be built on several threads.
-    static std::unique_ptr<FontAtlas> Build(const std::shared_ptr<Data>& data, int pixelSize, AtlasSize size,
+    static std::unique_ptr<FontAtlas> Build(const std::shared_ptr<Data>& data, int pixelSize,
+                                            const GlyphRanges& glyphs, AtlasSize size,
                                             std::vector<std::uint8_t> pixels);
     // Puts a built atlas's pixels into its texture (on the thread that owns the objects).
     static std::unique_ptr<FontAtlas> WithTexture(std::unique_ptr<FontAtlas> atlas);
-    static std::map<std::pair<FontFace, int>, std::unique_ptr<FontAtlas>>& Cache();
+    // An atlas is one face at one size holding one glyph set (GlyphSet::Shared's copy).
+    using Key = std::tuple<FontFace, int, const GlyphRanges*>;
+    static std::map<Key, std::unique_ptr<FontAtlas>>& Cache();
     // Atlases being built by Prebuild; Finish waits for them and puts them in the cache.
     struct Batch;
     static std::vector<std::unique_ptr<Batch>>& Batches();
     static void FinishBatches();
     int pixelSize_ = 0;
+    const GlyphRanges* glyphRanges_ = nullptr;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0, scale_ = 1;
     std::shared_ptr<Texture2D> texture_;
     std::vector<std::pair<char32_t, GlyphMetrics>> glyphs_;  // sorted by code point

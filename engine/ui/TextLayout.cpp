@@ -8,9 +8,7 @@
 #include "engine/ui/SpriteSheet.h"
 
 namespace Engine::UI {
-namespace {
 
-// Malformed bytes become U+FFFD one at a time, so that bad input still shows something.
 std::u32string DecodeUtf8(const std::string& s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
@@ -33,6 +31,8 @@ std::u32string DecodeUtf8(const std::string& s) {
     }
     return out;
 }
+
+namespace {
 
 std::string Narrow(const std::u32string& s) {
     std::string out;

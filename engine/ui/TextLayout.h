@@ -20,6 +20,9 @@ namespace Engine::UI {
 
 class SpriteSheet;
 
+// UTF-8 to code points; each malformed byte becomes U+FFFD, so that bad input still shows.
+std::u32string DecodeUtf8(const std::string& s);
+
 enum class TextAnchor {
     UpperLeft,
     UpperCenter,

@@ -7,6 +7,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/GlyphSet.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -50,6 +51,7 @@ void ListUiTextures(Runtime& runtime, std::vector<const Texture2D*>& out) {
 void RegisterUiModule() {
     RegisterRenderModule();
     TypeRegistry::RegisterComponent<UI::Button>("Button");
+    TypeRegistry::RegisterAsset<UI::GlyphSet>("GlyphSet");
     TypeRegistry::RegisterComponent<Canvas>("Canvas");
     TypeRegistry::RegisterComponent<UI::HorizontalLayoutGroup>("HorizontalLayoutGroup");
     TypeRegistry::RegisterComponent<UI::Image>("Image");

@@ -2,20 +2,27 @@
 // sliders and the triangles the widgets produce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/input/PointerEvents.h"
 #include "engine/input/ScreenRects.h"
+#include "engine/reflect/Content.h"
 #include "engine/reflect/ReadContext.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/GlyphSet.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransformUtility.h"
@@ -506,6 +513,142 @@ TEST(FontAtlas, EveryGlyphHasItsPlaceAtEverySize) {
             placed.push_back(g->uv);
         }
     }
+}
+
+// ------------------------------------------------------------------ glyph sets
+
+TEST(GlyphSet, BasicLatinAndTheCharactersAsSortedMergedRanges) {
+    struct Case {
+        const char* characters;
+        GlyphRanges want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", {{0x20, 0x7E}}},
+             {"abc~ ", {{0x20, 0x7E}}},  // inside Basic Latin
+             {"\u20AC\u00E9\u00B7\u00E9", {{0x20, 0x7E}, {0xB7, 0xB7}, {0xE9, 0xE9}, {0x20AC, 0x20AC}}},
+             {"\u00A2\u00A1\u00A3", {{0x20, 0x7E}, {0xA1, 0xA3}}},  // neighbours merge
+             {"\u00A0", {{0x20, 0x7E}, {0xA0, 0xA0}}},
+         }) {
+        GlyphSet set;
+        set.characters = c.characters;
+        set.OnLoaded();
+        EXPECT_EQ(set.Ranges(), c.want) << c.characters;
+    }
+    struct Bad {
+        const char* characters;
+        const char* problem;
+    };
+    for (const Bad& b : std::vector<Bad>{{"ab\xC3", "UTF-8"},
+                                         {"\xFF", "UTF-8"},
+                                         {"a\tb", "U+0009"},
+                                         {"\u0085", "U+0085"},
+                                         {"\x7F", "U+007F"}}) {
+        GlyphSet set;
+        set.assetPath = "fonts/Glyphs";
+        set.characters = b.characters;
+        try {
+            set.OnLoaded();
+            ADD_FAILURE() << "accepted " << b.problem;
+        } catch (const ContentError& e) {
+            EXPECT_EQ(e.Field(), "characters");
+            EXPECT_NE(e.Problem().find(b.problem), std::string::npos) << e.what();
+        }
+    }
+}
+
+namespace {
+// A content root of its own holding fonts/Glyphs.json, first in the search; the game's after it.
+struct GlyphRoot {
+    std::string dir;
+    std::vector<std::string> roots = Content::Roots();
+    explicit GlyphRoot(const std::string& name, const std::string& glyphsJson) {
+        dir = (std::filesystem::temp_directory_path() /
+               ("oh-glyphs-" + name + "-" + std::to_string(::getpid())))
+                  .string();
+        std::filesystem::create_directories(dir + "/fonts");
+        std::ofstream(dir + "/fonts/Glyphs.json") << glyphsJson;
+        std::vector<std::string> with{dir};
+        with.insert(with.end(), roots.begin(), roots.end());
+        Content::SetRoots(with);
+    }
+    ~GlyphRoot() {
+        Content::SetRoots(roots);
+        std::filesystem::remove_all(dir);
+    }
+};
+}  // namespace
+
+// The atlases of a runtime hold its content's set and nothing more, drawn "?" where a text has a
+// character outside it; with no runtime (no content) they hold the default set. A set that cannot
+// be read is named in the log, file and field, and the atlases fall back to the default set.
+TEST(GlyphSet, TheAtlasesOfARuntimeHoldItsContentsSet) {
+    const FontAtlas* plain = FontAtlas::Get(FontFace::Regular, 31);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(plain->Glyph(U'\u00E9'), nullptr) << "the default set is Latin-1";
+    EXPECT_NE(plain->Glyph(U'\u2014'), nullptr);
+    {
+        GlyphRoot root("small", R"({ "type": "GlyphSet", "characters": "\u00B7" })");
+        Runtime rt;
+        const FontAtlas* atlas = FontAtlas::Get(FontFace::Regular, 31);
+        ASSERT_NE(atlas, nullptr);
+        EXPECT_NE(atlas, plain);
+        EXPECT_NE(atlas->Glyph(U'A'), nullptr);
+        EXPECT_NE(atlas->Glyph(U'\u00B7'), nullptr);
+        EXPECT_EQ(atlas->Glyph(U'\u00E9'), nullptr);
+        EXPECT_LT(atlas->texture()->width() * atlas->texture()->height(),
+                  plain->texture()->width() * plain->texture()->height() * 2 / 3)
+            << "a third of the default set's glyphs take well under its room";
+        EXPECT_EQ(FontAtlas::Get(FontFace::Regular, 31), atlas) << "built once per set";
+
+        TextStyle style;
+        style.fontSize = 31;
+        TextLayoutResult layout = LayoutText("caf\u00E9 \u00B7", style, {0, 0, 400, 100});
+        std::string drawn;
+        for (const auto& g : layout.glyphs) drawn += g.codePoint < 128 ? char(g.codePoint) : '*';
+        EXPECT_EQ(drawn, "caf? *") << "the missing letter is drawn as ?, the one in the set as itself";
+    }
+    {
+        GlyphRoot root("broken", R"({ "type": "GlyphSet", "characters": 5 })");
+        std::vector<std::string> lines;
+        auto old = Log::SetSink([&](std::string_view line) { lines.emplace_back(line); });
+        Runtime rt;
+        const FontAtlas* atlas = FontAtlas::Get(FontFace::Regular, 31);
+        Log::SetSink(old);
+        EXPECT_EQ(atlas, plain) << "the default set's atlas";
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("Glyphs.json"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("characters"), std::string::npos) << lines[0];
+    }
+}
+
+// Every character the game's content writes is in the game's set: a text that used one outside
+// it would show "?" in its place.
+TEST(GlyphSetContent, EveryCharacterInTheGamesContentIsInItsSet) {
+    Runtime rt;
+    const GlyphRanges& ranges = GlyphSet::ForContent();
+    ASSERT_NE(&ranges, &GlyphSet::Default()) << "content fonts/Glyphs.json is the game's set";
+    std::vector<std::string> missing;
+    std::function<void(const Json&, const std::string&)> visit = [&](const Json& v, const std::string& file) {
+        if (v.is_string()) {
+            for (char32_t c : DecodeUtf8(v.get<std::string>())) {
+                bool in = std::any_of(ranges.begin(), ranges.end(),
+                                      [c](auto& r) { return r.first <= c && c <= r.second; });
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+                if (!in && c != U'\n') missing.push_back(file + ": " + code);
+            }
+        } else if (v.is_structured()) {
+            for (const Json& e : v) visit(e, file);
+        }
+    };
+    int files = 0;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(std::string(OH_SOURCE_DIR) + "/content"))
+        if (entry.path().extension() == ".json" && entry.path().filename() != "Glyphs.json") {
+            visit(Content::ReadJsonFile(entry.path().string()), entry.path().string());
+            ++files;
+        }
+    EXPECT_GT(files, 20);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " characters missing, the first: " << missing[0];
 }
 
 // ------------------------------------------------------------------ buttons and sliders
