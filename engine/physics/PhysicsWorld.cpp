@@ -450,8 +450,15 @@ void PhysicsWorld::SetGravity(Vector3 gravity) {
 void PhysicsWorld::Sync() {
     // Taking the scene in only reads poses: each transform's chain is checked once.
     Transform::ReadOnlyScope reading;
+    SyncMembership();
+    SyncPlacement();
+}
+
+void PhysicsWorld::SyncMembership() {
+    bool movers = false;
     for (auto& p : colliders_) {
         ColliderProxy::Role role = RoleOf(*p);
+        movers = movers || role != ColliderProxy::Role::Solid;
         if (role == p->role) continue;
         if (BodyProxy* b = p->body) {
             std::erase(b->parts, p.get());
@@ -473,6 +480,10 @@ void PhysicsWorld::Sync() {
         membershipDirty_ = true;
     }
     if (membershipDirty_) RefreshMembership();
+    simulated_ = movers || !bodies_.empty();
+}
+
+void PhysicsWorld::SyncPlacement() {
     // A standalone collider already in the world is placed while its transform is at hand; one
     // that joins the world waits until the bodies are in, so that objects join in the same order
     // as ever (Bullet's solver visits them in that order).
@@ -735,7 +746,17 @@ void PhysicsWorld::Report(std::string& reported, const std::string& problem, con
 
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
-    Sync();
+    SyncMembership();
+    // A world of solid colliders alone (no body, trigger or character, and no overlap left to
+    // end) has nothing that a step moves or reports: what they are and where they stand matters
+    // only to the queries, which bring the world up to date first. Their shapes and poses are
+    // not gone through then, which in a level of hundreds of colliders was most of a step.
+    // Membership is: a collider made a trigger takes part in this very step.
+    if (!simulated_ && pairs_.empty()) return;
+    {
+        Transform::ReadOnlyScope reading;
+        SyncPlacement();
+    }
     for (auto& b : bodies_) {
         Rigidbody& rb = *b->rigidbody;
         if (b->body && !b->builtKinematic) {

@@ -138,6 +138,8 @@ class PhysicsWorld {
     };
 
     static ColliderProxy::Role RoleOf(const ColliderProxy& p);
+    void SyncMembership();  // roles, bodies' validity, which collider belongs to which body
+    void SyncPlacement();   // shapes, poses, bodies built
     void RefreshMembership();
     void RefreshShape(ColliderProxy& p);
     void RefreshBody(BodyProxy& b);
@@ -166,6 +168,9 @@ class PhysicsWorld {
     std::vector<std::unique_ptr<ColliderProxy>> colliders_;
     std::vector<std::unique_ptr<BodyProxy>> bodies_;
     bool membershipDirty_ = true;
+    // Whether a step has anything to simulate or report: a rigidbody, a trigger or a character
+    // (as of the last membership sync). A step of a world without them takes in membership only.
+    bool simulated_ = true;
     std::vector<TriggerPair> pairs_;
 };
 

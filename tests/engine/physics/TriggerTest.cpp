@@ -72,6 +72,32 @@ TEST_F(ZoneFixture, MovedObjectEntersOnceAndLeavesOnce) {
     EXPECT_TRUE(Take().empty());
 }
 
+// A world of solid colliders alone has nothing a step moves or reports, so its steps leave the
+// colliders' shapes and poses to the next query. A collider made a trigger there takes part in
+// the very next step, and one made solid again still ends its overlaps.
+TEST_F(ZoneFixture, ATriggerMadeInAWorldOfSolidsTakesPartInTheNextStep) {
+    zone->isTrigger = false;
+    world.Steps(2);
+    crate->transform()->SetPosition({1.2f, 0, 0});
+    world.Steps(2);
+    EXPECT_TRUE(Take().empty()) << "solids report nothing";
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray{{1.5f, 5, 0}, {0, -1, 0}}, hit)) << "a query sees the crate where it is";
+    EXPECT_EQ(hit.collider, crate);
+
+    crate->transform()->SetPosition({1.3f, 0, 0});  // moved since the query
+    zone->isTrigger = true;
+    world.Steps(1);
+    EXPECT_EQ(Take(), (Journal{"Zone enter Crate", "Crate enter Zone"}));
+
+    crate->transform()->SetPosition({1.6f, 0, 0});  // clear of the zone
+    zone->isTrigger = false;
+    world.Steps(1);
+    EXPECT_EQ(Take(), (Journal{"Zone exit Crate", "Crate exit Zone"}));
+    world.Steps(2);
+    EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(ZoneFixture, FallingBodyPassesThroughTheZone) {
     crate->transform()->SetPosition({0, 3, 0});
     crate->gameObject()->AddComponent<Rigidbody>();
