@@ -10,6 +10,7 @@ Component::~Component() {
     // Every way out disables first; this only keeps the registry clean should one not.
     if (enabledCalled_)
         if (auto* rt = Runtime::TryCurrent()) rt->lifecycle().registry().Remove(*this, wakeOrder_);
+    Lifecycle::NoteComponentFreed();
 }
 
 const std::string& Component::name() const {

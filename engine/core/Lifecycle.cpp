@@ -166,6 +166,9 @@ void Lifecycle::RunPass(void (Component::*hook)(), const char* hookName) {
 }
 
 void Lifecycle::Compact() {
+    const unsigned long long freed = componentsFreed_.load(std::memory_order_relaxed);
+    if (freed == freedAtCompact_) return;
+    freedAtCompact_ = freed;
     std::erase_if(components_, [](const Ref<Component>& r) { return !r; });
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -51,8 +52,11 @@ class Lifecycle {
     // Marks every tree of `scene` destroyed, then runs their OnDisable and OnDestroy hooks; the
     // scene's owner frees it afterwards.
     void TearDown(Scene& scene);
-    // Drops handles of freed components.
+    // Drops handles of freed components; nothing to go through when none was freed since the
+    // last time (most frames: it is called after every one).
     void Compact();
+    // Counts a freed component, for Compact (Component's destructor; any runtime's).
+    static void NoteComponentFreed() { componentsFreed_.fetch_add(1, std::memory_order_relaxed); }
 
     ComponentRegistry& registry() { return registry_; }
 
@@ -79,6 +83,8 @@ class Lifecycle {
     unsigned long long nextWakeOrder_ = 1;
     bool sweepRegistryLater_ = false;         // while a scene is marked destroyed
     std::vector<Ref<Component>> components_;  // every awoken component, in wake order
+    static inline std::atomic<unsigned long long> componentsFreed_{0};
+    unsigned long long freedAtCompact_ = 0;  // componentsFreed_ when components_ was last compacted
     // For each per-frame hook, the awoken components not yet found without one, in wake order.
     struct Pass {
         void (Component::*hook)();
