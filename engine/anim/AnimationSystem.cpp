@@ -28,7 +28,10 @@ void AnimationSystem::Step() {
     float dt = Runtime::Current().clock().deltaTime();
     // A snapshot: evaluating may switch objects on or off, which adds or removes players.
     stepping_.assign(players_.begin(), players_.end());
-    for (auto& entry : stepping_) {
+    constexpr std::size_t kAhead = 4;  // players asked for ahead (see engine/core/Prefetch.h)
+    for (std::size_t i = 0; i < stepping_.size(); ++i) {
+        if (i + kAhead < stepping_.size()) stepping_[i + kAhead].player.PrefetchTarget();
+        Entry& entry = stepping_[i];
         Component* c = entry.player.get();
         if (!c || c->IsDestroyRequested() || !c->isActiveAndEnabled()) continue;
         entry.evaluate(*c, dt);

@@ -121,6 +121,8 @@ bool Animator::Culled() {
         for (Renderer* r : gameObject()->GetComponentsInChildren<Renderer>(true)) renderers_.emplace_back(r);
         renderersFound_ = true;
     }
+    // In a larger scene each renderer is a cache miss of its own: ask for all of them at once.
+    for (const Ref<Component>& r : renderers_) r.PrefetchTarget();
     bool drawsAny = false;
     for (const Ref<Component>& r : renderers_)
         if (Component* c = r.get()) {

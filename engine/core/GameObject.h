@@ -107,6 +107,13 @@ class GameObject final : public Object {
 
     bool IsDormant() const { return dormant_; }
 
+    // Asks for the fields the per-frame passes read (activity, parent, transform) ahead of use
+    // (see engine/core/Prefetch.h).
+    void PrefetchHotFields() const {
+        __builtin_prefetch(&activeSelf_);
+        __builtin_prefetch(&transform_);
+    }
+
   private:
     friend class Lifecycle;
     friend class Runtime;  // cloning

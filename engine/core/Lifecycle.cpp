@@ -150,7 +150,12 @@ void Lifecycle::RunPass(void (Component::*hook)(), const char* hookName) {
     // Components woken by this pass wait for their Start; the count is taken once.
     std::size_t count = list.size();
     bool drop = false;
+    constexpr std::size_t kStep = 4;  // components asked for ahead (see engine/core/Prefetch.h)
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + 2 * kStep < count) list[i + 2 * kStep].PrefetchTarget();
+        if (i + kStep < count)
+            if (const Component* ahead = list[i + kStep].get(); ahead && ahead->gameObject_)
+                ahead->gameObject_->PrefetchHotFields();
         Component* c = list[i].get();
         if (!c || (c->absentHooks_ & absent)) {
             drop = true;

@@ -24,6 +24,14 @@ class Ref {
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
+    // Asks for what get() and a first look at the target read (the life flag, the target's first
+    // two cache lines) ahead of use, in a pass over many handles (see engine/core/Prefetch.h).
+    // Reads nothing: safe whether or not the target still lives.
+    void PrefetchTarget() const {
+        __builtin_prefetch(life_.get());
+        __builtin_prefetch(ptr_);
+        __builtin_prefetch(reinterpret_cast<const char*>(ptr_) + 64);
+    }
     // True when the handle was never set (as against set to something since destroyed).
     bool IsUnset() const { return !life_; }
 

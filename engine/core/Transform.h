@@ -57,6 +57,15 @@ class Transform : public Component {
     // against its chain once in the scope is taken as it stands for the rest of it, so that each
     // transform is checked once however often it and its children are read. Scopes nest; the
     // outermost one counts.
+    // Asks for the bytes a world pose read goes through (the local fields and the memo below)
+    // ahead of use (see engine/core/Prefetch.h).
+    void PrefetchPose() const {
+        const auto* first = reinterpret_cast<const unsigned char*>(&localPosition);
+        const auto* last = reinterpret_cast<const unsigned char*>(&memo_.lossyScale + 1);
+        for (const unsigned char* b = first; b < last; b += 64) __builtin_prefetch(b);
+        __builtin_prefetch(last - 1);
+    }
+
     class ReadOnlyScope {
       public:
         ReadOnlyScope();

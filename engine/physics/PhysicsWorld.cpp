@@ -6,6 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 
@@ -456,7 +457,13 @@ void PhysicsWorld::Sync() {
 
 void PhysicsWorld::SyncMembership() {
     bool movers = false;
-    for (auto& p : colliders_) {
+    // Proxies and colliders are heap blocks of their own: ask for them a few ahead, each link when
+    // the one before it is there (see engine/core/Prefetch.h).
+    constexpr std::size_t kStep = 4;
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        if (i + 2 * kStep < colliders_.size()) Prefetch(colliders_[i + 2 * kStep].get());
+        if (i + kStep < colliders_.size()) Prefetch(&colliders_[i + kStep]->collider->isTrigger);
+        auto& p = colliders_[i];
         ColliderProxy::Role role = RoleOf(*p);
         movers = movers || role != ColliderProxy::Role::Solid;
         if (role == p->role) continue;

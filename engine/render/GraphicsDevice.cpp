@@ -18,6 +18,7 @@
 #include "engine/core/FrameHashTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/StableSort.h"
 #include "engine/core/Transform.h"
@@ -1194,10 +1195,10 @@ void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
     }
     // Only poses are read here: each transform's chain is checked once, not once per child.
     Transform::ReadOnlyScope reading;
-    for (MeshRenderer* r : renderers) {
-        if (!r->isActiveAndEnabled()) continue;
+    ForEachAhead(renderers, [&](MeshRenderer* r) {
+        if (!r->isActiveAndEnabled()) return;
         GpuMesh* gm = MeshFor(r->drawnMesh());
-        if (!gm || gm->count == 0) continue;
+        if (!gm || gm->count == 0) return;
         Prepared p;
         p.renderer = r;
         p.mesh = gm;
@@ -1211,7 +1212,7 @@ void GraphicsDevice::Impl::PrepareRenderers(Runtime& runtime) {
                                 glm::length(Vector3(p.model[2]))});
         p.radius = gm->radius * scale;
         prepared.push_back(p);
-    }
+    });
 }
 
 void GraphicsDevice::Impl::Describe(Prepared& p) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 
@@ -154,4 +155,42 @@ TEST(ComponentRegistry, ChangesMadeByHooksAndDestroyHooksKeepTheListsExact) {
     rt.Tick(0.1f);
     EXPECT_TRUE(rt.Enabled<Glow>().empty());
     EXPECT_EQ(s.roots().size(), 3u);  // the three switched off remain
+}
+
+// The prefetching pass over a list is the plain loop, whatever the list's length against how far
+// ahead it asks (shorter, equal, a step past, many steps), with components that belong to no
+// object among them.
+TEST(ForEachAhead, VisitsEveryItemOnceInOrder) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    std::vector<std::unique_ptr<Plain>> detached;
+    for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 8u, 12u, 13u, 40u}) {
+        std::vector<Named*> items;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i % 3 == 1) {
+                detached.push_back(std::make_unique<Plain>());
+                detached.back()->label = "loose" + std::to_string(i);
+                items.push_back(detached.back().get());
+            } else {
+                items.push_back(With<Plain>(s, "o" + std::to_string(i))->GetComponent<Plain>());
+            }
+        }
+        std::vector<Named*> visited;
+        ForEachAhead(items, [&](Named* c) { visited.push_back(c); });
+        EXPECT_EQ(visited, items) << n << " items";
+    }
+}
+
+// Asking ahead for a handle's target reads nothing: a handle to a freed component may be asked
+// for (AddressSanitizer would report a read of the freed block) and still reads as gone.
+TEST(ForEachAhead, AHandleToAFreedTargetMayBeAskedFor) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("S");
+    GameObject* o = With<Plain>(s, "gone");
+    Ref<Component> handle(o->GetComponent<Plain>());
+    Destroy(o);
+    rt.Tick(0.1f);  // freed at the frame's end
+    handle.PrefetchTarget();
+    EXPECT_EQ(handle.get(), nullptr);
+    Ref<Component>().PrefetchTarget();  // and one never set
 }
