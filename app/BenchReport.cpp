@@ -53,7 +53,8 @@ BenchReport::BenchReport(std::uint64_t (*allocations)())
     : allocations_(allocations),
       thread_(std::make_unique<FrameStats>()),
       process_(std::make_unique<FrameStats>()),
-      wall_(std::make_unique<FrameStats>()) {
+      wall_(std::make_unique<FrameStats>()),
+      player_(std::make_unique<FrameStats>()) {
     frames_.reserve(1 << 16);
 }
 
@@ -70,13 +71,30 @@ void BenchReport::BeginFrame() {
     threadStart_ = FrameStats::ThreadCpuSeconds();
     wallStart_ = FrameStats::WallSeconds();
     if (allocations_) allocationsStart_ = allocations_();
+    playerInFrame_ = {};
+}
+
+void BenchReport::BeginNotTheGame() {
+    playerThreadStart_ = FrameStats::ThreadCpuSeconds();
+    playerWallStart_ = FrameStats::WallSeconds();
+}
+
+void BenchReport::EndNotTheGame() {
+    // The player runs on the game's thread: its thread time is part of the process's too.
+    const double thread = FrameStats::ThreadCpuSeconds() - playerThreadStart_;
+    playerInFrame_.thread += thread;
+    playerInFrame_.process += thread;
+    playerInFrame_.wall += FrameStats::WallSeconds() - playerWallStart_;
 }
 
 void BenchReport::EndFrame(RendererCounts renderer) {
     Frame f;
     if (allocations_) f.allocations = static_cast<std::int64_t>(allocations_() - allocationsStart_);
-    const double wall = FrameStats::WallSeconds() - wallStart_;
-    last_ = {FrameStats::ThreadCpuSeconds() - threadStart_, FrameStats::CpuSeconds() - cpuStart_, wall};
+    const Costs& p = playerInFrame_;
+    const double wall = std::max(0.0, FrameStats::WallSeconds() - wallStart_ - p.wall);
+    last_ = {std::max(0.0, FrameStats::ThreadCpuSeconds() - threadStart_ - p.thread),
+             std::max(0.0, FrameStats::CpuSeconds() - cpuStart_ - p.process), wall};
+    if (p.thread > 0 || p.wall > 0) player_->Add(p.thread);
     thread_->Add(last_.thread);
     process_->Add(last_.process);
     wall_->Add(wall);
@@ -103,6 +121,7 @@ std::string BenchReport::Text() const {
     out += thread_->Report("bench") + "\n";
     out += process_->Report("bench process cpu") + "\n";
     out += wall_->Report("bench wall") + "\n";
+    out += player_->Report("bench stand-in player (taken out of the above)") + "\n";
 
     const std::size_t n = frames_.size();
     std::vector<std::size_t> all, steady;

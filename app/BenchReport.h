@@ -5,6 +5,10 @@
 // resident memory, the longest frame at the start of the last scene loaded (a level start), and the
 // time that scene loads took between frames.
 //
+// Work of the stand-in player (a script finding the object it taps, writing a screenshot) falls
+// between BeginNotTheGame and EndNotTheGame: it is no cost of the game (a finger costs the game
+// nothing), so its time is taken out of the frame's (thread, process and wall) and reported apart.
+//
 // Frames are told apart into all frames and steady ones: a steady frame is in the second half of
 // the run and at least kSettleFrames after the last scene load, so loading and first-use work
 // (shaders, atlases, pools filling up) are not counted against it.
@@ -39,6 +43,8 @@ class BenchReport {
     void BeginFrame();
     void EndFrame(RendererCounts renderer);
     const Costs& LastFrame() const { return last_; }
+    void BeginNotTheGame();
+    void EndNotTheGame();
     // A scene was loaded in the frame now running (or, between frames, the next one).
     void SceneLoaded();
     // Scene loads completed between frames took this long (with the GPU warm-up after them).
@@ -57,6 +63,9 @@ class BenchReport {
     };
     std::uint64_t (*allocations_)() = nullptr;
     std::unique_ptr<FrameStats> thread_, process_, wall_;
+    std::unique_ptr<FrameStats> player_;  // the stand-in player's thread time, per frame it ran in
+    double playerThreadStart_ = 0, playerWallStart_ = 0;
+    Costs playerInFrame_;  // the stand-in player's share of the frame now running
     std::vector<Frame> frames_;
     double cpuStart_ = 0, threadStart_ = 0, wallStart_ = 0;
     std::uint64_t allocationsStart_ = 0;

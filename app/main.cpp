@@ -190,10 +190,18 @@ int Run(const Options& options) {
             LoadBetweenFrames(runtime, *backend, static_cast<float>(dt), bench.get());
         if (bench) bench->BeginFrame();
         if (!backend->PollEvents()) break;
-        if (script) script->BeforeFrame(runtime, *backend, static_cast<float>(dt));
+        if (script) {
+            if (bench) bench->BeginNotTheGame();
+            script->BeforeFrame(runtime, *backend, static_cast<float>(dt));
+            if (bench) bench->EndNotTheGame();
+        }
         TickStrictly(runtime, static_cast<float>(dt));
         backend->Present();
-        if (script) script->AfterFrame(runtime, *backend);
+        if (script) {
+            if (bench) bench->BeginNotTheGame();
+            script->AfterFrame(runtime, *backend);
+            if (bench) bench->EndNotTheGame();
+        }
         if (bench) {
             const Engine::RenderStats stats = backend->LastRenderStats();
             BenchReport::RendererCounts counts;

@@ -11,7 +11,8 @@
 # script); scenes/bench/Particles.json (10,000 particles). Per scene it prints, from the medians
 # over the rounds:
 #   cpu/frame      process CPU per frame (all threads: the rasteriser's too), ms and x the bare loop
-#   main ms        the game thread's CPU per frame, ms, and x the level's
+#   main ms        the game thread's CPU per frame, ms, and x the level's (the script's own work, finding
+#                  what it taps, is taken out: see app/BenchReport.h)
 #   rss            peak resident memory, x the bare loop's
 #   start          cold start (process launch to the first frame shown), x the bare loop's
 #   hitch          longest frame in the 60 from the last scene load (the level's own start), x the

@@ -21,6 +21,14 @@ inline void Prefetch(const void* p) {
     __builtin_prefetch(p);
 }
 
+// The bytes of `object`, a cache line at a time (up to four lines).
+template <class T>
+void PrefetchObject(const T& object) {
+    const auto* bytes = reinterpret_cast<const char*>(&object);
+    constexpr std::size_t kLine = 64, kBytes = sizeof(T) < 4 * kLine ? sizeof(T) : 4 * kLine;
+    for (std::size_t offset = 0; offset < kBytes; offset += kLine) __builtin_prefetch(bytes + offset);
+}
+
 // Calls visit(c) for each component of `items` in order, having asked for the component, its
 // object's hot fields and its transform ahead of time. `items` must not change during the loop
 // (visit only reads; copy a registry list first otherwise).
@@ -38,6 +46,31 @@ void ForEachAhead(const std::vector<T*>& items, Visit&& visit) {
         if (i + kStep < n)
             if (const GameObject* o = items[i + kStep]->gameObject())
                 if (const Transform* t = o->transform()) t->PrefetchPose();
+        visit(items[i]);
+    }
+}
+
+// The same for a list of records that each point to a component (a physics proxy and its
+// collider, held by pointer): componentOf(item) gives it, reading the item, so the item itself is
+// asked for one step earlier still. visit(item) then finds the record, the component's first lines, its
+// object and its transform on hand.
+template <class Items, class ComponentOf, class Visit>
+void ForEachAhead(Items& items, ComponentOf&& componentOf, Visit&& visit) {
+    constexpr std::size_t kStep = 3;
+    const std::size_t n = items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 4 * kStep < n) PrefetchObject(*items[i + 4 * kStep]);
+        if (i + 3 * kStep < n)
+            if (const Component* c = componentOf(items[i + 3 * kStep])) {
+                Prefetch(c);
+                Prefetch(reinterpret_cast<const char*>(c) + 64);
+            }
+        if (i + 2 * kStep < n)
+            if (const Component* c = componentOf(items[i + 2 * kStep]); c && c->gameObject())
+                c->gameObject()->PrefetchHotFields();
+        if (i + kStep < n)
+            if (const Component* c = componentOf(items[i + kStep]); c && c->gameObject())
+                if (const Transform* t = c->gameObject()->transform()) t->PrefetchPose();
         visit(items[i]);
     }
 }

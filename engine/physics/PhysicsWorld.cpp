@@ -495,14 +495,16 @@ void PhysicsWorld::SyncPlacement() {
     // that joins the world waits until the bodies are in, so that objects join in the same order
     // as ever (Bullet's solver visits them in that order).
     bool joining = false;
-    for (auto& p : colliders_) {
-        RefreshShape(*p);
-        if (p->body) continue;
-        if (p->inWorld)
-            PlaceStandalone(*p);
-        else
-            joining = joining || p->shape;
-    }
+    ForEachAhead(
+        colliders_, [](const std::unique_ptr<ColliderProxy>& p) -> const Component* { return p->collider; },
+        [&](std::unique_ptr<ColliderProxy>& p) {
+            RefreshShape(*p);
+            if (p->body) return;
+            if (p->inWorld)
+                PlaceStandalone(*p);
+            else
+                joining = joining || p->shape;
+        });
     for (auto& b : bodies_) RefreshBody(*b);
     if (joining)
         for (auto& p : colliders_)

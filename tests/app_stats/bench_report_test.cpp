@@ -85,3 +85,33 @@ TEST(BenchReport, WithoutACounterAllocationsAreNotCounted) {
 }
 
 }  // namespace
+
+// The stand-in player's work is taken out of the frame it ran in, on the game's thread and in the
+// process's total, and reported on a line of its own, over the frames it worked in.
+TEST(BenchReport, TheStandInPlayersWorkIsTakenOutOfTheFrame) {
+    BenchReport report;
+    auto burn = [](double seconds) {  // this thread's CPU time, not a clock: load does not change it
+        const double until = FrameStats::ThreadCpuSeconds() + seconds;
+        volatile double sink = 0;
+        while (FrameStats::ThreadCpuSeconds() < until) sink = sink + 1;
+    };
+    for (int f = 0; f < 3; ++f) {
+        report.BeginFrame();
+        if (f == 1) {
+            report.BeginNotTheGame();
+            burn(0.02);
+            report.EndNotTheGame();
+        }
+        report.EndFrame({});
+        EXPECT_LT(report.LastFrame().thread, 0.005) << "frame " << f;
+        EXPECT_LT(report.LastFrame().process, 0.005) << "frame " << f;
+    }
+    const std::string text = report.Text();
+    double median = 0;
+    std::size_t frames = 0;
+    const auto at = text.find("bench stand-in player (taken out of the above): ");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::sscanf(text.c_str() + text.find(": ", at) + 2, "%zu frames, median %lf ms", &frames, &median);
+    EXPECT_EQ(frames, 1u);
+    EXPECT_GE(median, 19.0);
+}
