@@ -29,8 +29,8 @@ void PrefetchObject(const T& object) {
     for (std::size_t offset = 0; offset < kBytes; offset += kLine) __builtin_prefetch(bytes + offset);
 }
 
-// Calls visit(c) for each component of `items` in order, having asked for the component, its
-// object's hot fields and its transform ahead of time. `items` must not change during the loop
+// Calls visit(c) for each component of `items` in order, having asked for the component (as a T),
+// its object's hot fields and its transform ahead of time. `items` must not change during the loop
 // (visit only reads; copy a registry list first otherwise).
 template <class T, class Visit>
 void ForEachAhead(const std::vector<T*>& items, Visit&& visit) {
@@ -39,7 +39,7 @@ void ForEachAhead(const std::vector<T*>& items, Visit&& visit) {
     constexpr std::size_t kStep = 4;
     const std::size_t n = items.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + 3 * kStep < n) Prefetch(items[i + 3 * kStep]);
+        if (i + 3 * kStep < n) PrefetchObject(*items[i + 3 * kStep]);
         // Asked for two steps ago: its component is there by now, so reading gameObject() is cheap.
         if (i + 2 * kStep < n)
             if (const GameObject* o = items[i + 2 * kStep]->gameObject()) o->PrefetchHotFields();
@@ -52,10 +52,12 @@ void ForEachAhead(const std::vector<T*>& items, Visit&& visit) {
 
 // The same for a list of records that each point to a component (a physics proxy and its
 // collider, held by pointer): componentOf(item) gives it, reading the item, so the item itself is
-// asked for one step earlier still. visit(item) then finds the record, the component's first lines, its
-// object and its transform on hand.
-template <class Items, class ComponentOf, class Visit>
-void ForEachAhead(Items& items, ComponentOf&& componentOf, Visit&& visit) {
+// asked for one step earlier still. alsoAhead(item) is called a step ahead of visit, once the
+// component's first lines are there, to ask for what else visit will read (a collider's mesh).
+// visit(item) then finds the record, the component's first lines, its object and its transform
+// on hand.
+template <class Items, class ComponentOf, class AlsoAhead, class Visit>
+void ForEachAhead(Items& items, ComponentOf&& componentOf, AlsoAhead&& alsoAhead, Visit&& visit) {
     constexpr std::size_t kStep = 3;
     const std::size_t n = items.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -71,6 +73,7 @@ void ForEachAhead(Items& items, ComponentOf&& componentOf, Visit&& visit) {
         if (i + kStep < n)
             if (const Component* c = componentOf(items[i + kStep]); c && c->gameObject())
                 if (const Transform* t = c->gameObject()->transform()) t->PrefetchPose();
+        if (i + kStep < n) alsoAhead(items[i + kStep]);
         visit(items[i]);
     }
 }

@@ -2,6 +2,7 @@
 // been destroyed, so a field can hold it across frames safely.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 
@@ -24,13 +25,17 @@ class Ref {
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
-    // Asks for what get() and a first look at the target read (the life flag, the target's first
-    // two cache lines) ahead of use, in a pass over many handles (see engine/core/Prefetch.h).
-    // Reads nothing: safe whether or not the target still lives.
+    // Asks for what get() and a look at the target read (the life flag; the target as a T, at
+    // least two cache lines and at most four) ahead of use, in a pass over many handles (see
+    // engine/core/Prefetch.h). Reads nothing: safe whether or not the target still lives.
     void PrefetchTarget() const {
+        constexpr std::size_t kLine = 64;
+        constexpr std::size_t kBytes = sizeof(T) < 2 * kLine   ? 2 * kLine
+                                       : sizeof(T) > 4 * kLine ? 4 * kLine
+                                                               : sizeof(T);
         __builtin_prefetch(life_.get());
-        __builtin_prefetch(ptr_);
-        __builtin_prefetch(reinterpret_cast<const char*>(ptr_) + 64);
+        for (std::size_t offset = 0; offset < kBytes; offset += kLine)
+            __builtin_prefetch(reinterpret_cast<const char*>(ptr_) + offset);
     }
     // True when the handle was never set (as against set to something since destroyed).
     bool IsUnset() const { return !life_; }

@@ -78,6 +78,9 @@ class Collider : public Component {
         (void)built;
         return false;
     }
+    // Asks for what Unchanged reads beyond the collider itself ahead of the world's sync (see
+    // engine/core/Prefetch.h); reads nothing that may be gone.
+    virtual void PrefetchShapeInputs() const {}
 
     void OnEnable() override;
     void OnDisable() override;

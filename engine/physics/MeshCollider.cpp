@@ -53,6 +53,10 @@ ColliderShape MeshCollider::shape() const {
     return s;
 }
 
+void MeshCollider::PrefetchShapeInputs() const {
+    renderer_.PrefetchTarget();
+}
+
 bool MeshCollider::Unchanged(const ColliderShape& built) const {
     // shape() would take its copies as they are: the same renderer, its mesh at the version copied.
     const MeshRenderer* renderer = renderer_.get();

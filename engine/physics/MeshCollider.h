@@ -25,6 +25,7 @@ class MeshCollider : public Collider {
 
     ColliderShape shape() const override;
     bool Unchanged(const ColliderShape& built) const override;
+    void PrefetchShapeInputs() const override;
 
     static void Describe(Fields<MeshCollider>& f) {
         f.Include<Collider>();

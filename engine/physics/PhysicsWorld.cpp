@@ -457,9 +457,10 @@ void PhysicsWorld::Sync() {
 
 void PhysicsWorld::SyncMembership() {
     bool movers = false;
-    // Proxies and colliders are heap blocks of their own: ask for them a few ahead, each link when
-    // the one before it is there (see engine/core/Prefetch.h).
-    constexpr std::size_t kStep = 4;
+    // Proxies and colliders are heap blocks of their own: ask for them ahead, each link when the
+    // one before it is there (see engine/core/Prefetch.h). The loop does little per collider, so
+    // it asks further ahead than the passes that do more.
+    constexpr std::size_t kStep = 16;
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         if (i + 2 * kStep < colliders_.size()) Prefetch(colliders_[i + 2 * kStep].get());
         if (i + kStep < colliders_.size()) Prefetch(&colliders_[i + kStep]->collider->isTrigger);
@@ -497,6 +498,7 @@ void PhysicsWorld::SyncPlacement() {
     bool joining = false;
     ForEachAhead(
         colliders_, [](const std::unique_ptr<ColliderProxy>& p) -> const Component* { return p->collider; },
+        [](const std::unique_ptr<ColliderProxy>& p) { p->collider->PrefetchShapeInputs(); },
         [&](std::unique_ptr<ColliderProxy>& p) {
             RefreshShape(*p);
             if (p->body) return;
