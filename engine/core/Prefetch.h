@@ -11,22 +11,16 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/core/CacheLines.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 
 namespace Engine {
 
-// A hint only: never faults, whatever the address.
-inline void Prefetch(const void* p) {
-    __builtin_prefetch(p);
-}
-
-// The bytes of `object`, a cache line at a time (up to four lines).
+// The bytes of `object` (up to four cache lines).
 template <class T>
 void PrefetchObject(const T& object) {
-    const auto* bytes = reinterpret_cast<const char*>(&object);
-    constexpr std::size_t kLine = 64, kBytes = sizeof(T) < 4 * kLine ? sizeof(T) : 4 * kLine;
-    for (std::size_t offset = 0; offset < kBytes; offset += kLine) __builtin_prefetch(bytes + offset);
+    PrefetchBytes(&object, sizeof(T) < 4 * kCacheLine ? sizeof(T) : 4 * kCacheLine);
 }
 
 // Calls visit(c) for each component of `items` in order, having asked for the component (as a T),
@@ -64,8 +58,7 @@ void ForEachAhead(Items& items, ComponentOf&& componentOf, AlsoAhead&& alsoAhead
         if (i + 4 * kStep < n) PrefetchObject(*items[i + 4 * kStep]);
         if (i + 3 * kStep < n)
             if (const Component* c = componentOf(items[i + 3 * kStep])) {
-                Prefetch(c);
-                Prefetch(reinterpret_cast<const char*>(c) + 64);
+                PrefetchBytes(c, 2 * kCacheLine);
             }
         if (i + 2 * kStep < n)
             if (const Component* c = componentOf(items[i + 2 * kStep]); c && c->gameObject())

@@ -6,6 +6,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "engine/core/CacheLines.h"
 #include "engine/core/Object.h"
 
 namespace Engine {
@@ -29,13 +30,11 @@ class Ref {
     // least two cache lines and at most four) ahead of use, in a pass over many handles (see
     // engine/core/Prefetch.h). Reads nothing: safe whether or not the target still lives.
     void PrefetchTarget() const {
-        constexpr std::size_t kLine = 64;
-        constexpr std::size_t kBytes = sizeof(T) < 2 * kLine   ? 2 * kLine
-                                       : sizeof(T) > 4 * kLine ? 4 * kLine
-                                                               : sizeof(T);
-        __builtin_prefetch(life_.get());
-        for (std::size_t offset = 0; offset < kBytes; offset += kLine)
-            __builtin_prefetch(reinterpret_cast<const char*>(ptr_) + offset);
+        constexpr std::size_t kBytes = sizeof(T) < 2 * kCacheLine   ? 2 * kCacheLine
+                                       : sizeof(T) > 4 * kCacheLine ? 4 * kCacheLine
+                                                                    : sizeof(T);
+        Prefetch(life_.get());
+        PrefetchBytes(ptr_, kBytes);
     }
     // True when the handle was never set (as against set to something since destroyed).
     bool IsUnset() const { return !life_; }

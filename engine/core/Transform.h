@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/CacheLines.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -52,20 +53,19 @@ class Transform : public Component {
     void Translate(Vector3 delta) { localPosition += delta; }
     void Rotate(Vector3 eulerDegrees);  // about local axes
 
+    // Asks for the bytes a world pose read goes through (the local fields and the memo below)
+    // ahead of use (see engine/core/Prefetch.h).
+    void PrefetchPose() const {
+        const auto* first = reinterpret_cast<const char*>(&localPosition);
+        const auto* last = reinterpret_cast<const char*>(&memo_.lossyScale + 1);
+        PrefetchBytes(first, static_cast<std::size_t>(last - first));
+    }
+
     // While one is open on a thread, nothing there writes a transform (a pass that only reads
     // poses: the physics world taking in the scene, the renderer's culling): a world pose checked
     // against its chain once in the scope is taken as it stands for the rest of it, so that each
     // transform is checked once however often it and its children are read. Scopes nest; the
     // outermost one counts.
-    // Asks for the bytes a world pose read goes through (the local fields and the memo below)
-    // ahead of use (see engine/core/Prefetch.h).
-    void PrefetchPose() const {
-        const auto* first = reinterpret_cast<const unsigned char*>(&localPosition);
-        const auto* last = reinterpret_cast<const unsigned char*>(&memo_.lossyScale + 1);
-        for (const unsigned char* b = first; b < last; b += 64) __builtin_prefetch(b);
-        __builtin_prefetch(last - 1);
-    }
-
     class ReadOnlyScope {
       public:
         ReadOnlyScope();
